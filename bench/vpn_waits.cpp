@@ -1,0 +1,167 @@
+// Measures the waits of the connection logic on the real event loop (QtClock):
+//  - the longest gap between event-loop turns while a hang-up waits out its 3 s and while
+//    the service repair waits its 1 s + 10 s (goal: 50 ms at most),
+//  - the processor time waitms(10000) uses (goal: 5 % of one core at most),
+//  - the time from a link drop to the redial's dial start through the link report (goal: 5 s).
+// The dial-up service and the processes are simulated; the clock, timers and event loop are
+// the real ones. Prints one line per figure.
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+#include "core/session.h"
+#include "lines/linetestdata.h"
+#include "netcfg/routes.h"
+#include "platform/linux/qtclock.h"
+#include "platform/platform.h"
+#include "platform/regstore.h"
+#include "platform/sim/simdialogs.h"
+#include "platform/sim/simhttp.h"
+#include "platform/sim/simiphelper.h"
+#include "platform/sim/simras.h"
+#include "platform/sim/simservices.h"
+#include "ui/mainwindow.h"
+#include "vpn/connect.h"
+#include "vpn/dialmonitor.h"
+#include "vpn/disconnect.h"
+#include "vpn/l2tp.h"
+#include "vpn/repair.h"
+
+using namespace zenrun;
+
+namespace {
+
+// The longest time between two turns of the event loop while `work` runs.
+template <typename F>
+double longestGapMs(F&& work) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 longest = 0;
+    QTimer probe;
+    probe.setInterval(0);
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    probe.start();
+    work();
+    probe.stop();
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    return static_cast<double>(longest) / 1e6;
+}
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+
+    Platform p;
+    p.clock = std::make_unique<QtClock>();
+    p.dialogs = std::make_unique<SimDialogs>();
+    p.registry = std::make_unique<RegStore>();
+    p.http = std::make_unique<SimHttp>();
+    auto* ip = new SimIpHelper;
+    p.ipHelper.reset(ip);
+    ip->setRoutes({{0, 0, 0xC0A80101, 2, 1, 3, 100}});
+    ip->setNeighbour(0xC0A80101, 2);
+    auto* ras = new SimRas(*p.clock);
+    p.ras.reset(ras);
+    auto* services = new SimServices;
+    p.services.reset(services);
+
+    Session s;
+    s.username = QStringLiteral("alice");
+    s.userpass = QStringLiteral("secret");
+    s.redialcheck = QStringLiteral("2");
+    s.lineini =
+        IniDocument::parse(QStringLiteral("[a]\n") + testing::lineentry(QStringLiteral("l"),
+                                                                        QStringLiteral("10.9.0.1"),
+                                                                        QStringLiteral("98%,1,1")));
+    Tfrmmain form(*p.clock);
+    form.AreaTxt2->addItem(QStringLiteral("a"));
+    form.IPAddrTxt->addItem(QStringLiteral("l"));
+    Routes routes(s, *ip, {form.routetype, form.com_game, form.sButton1, form.sButton2},
+                  dir.path() + QStringLiteral("/routes.journal"));
+    ServiceRepair repair(*p.registry, *services, *p.clock, [] { return false; });
+    Disconnect disconnect(s, *ras, routes, form);
+    L2tpPreparation l2tp(s, *p.registry, *p.dialogs, form, repair);
+    Connect connect(s, p, form, routes, disconnect, l2tp, [] { return LineNode{}; });
+    DialMonitor monitor(s, *ras, *p.dialogs, routes, form, disconnect,
+                        [&] { connect.btn_connClick(); });
+    monitor.wire();
+
+    auto settle = [&](int ms) { p.clock->waitms(ms); };
+
+    // Hang-up of a link that does not end: the wait runs out its 3 s.
+    ras->setScript(SimRas::connectsAfter(200));
+    connect.btn_connClick();
+    settle(1500);
+    ras->setHangUpIgnored(true);
+    QElapsedTimer took;
+    took.start();
+    const double hangGap = longestGapMs([&] { disconnect.btn_disconnClick(); });
+    std::printf("hang-up wait: %.0f ms, longest event-loop gap %.2f ms\n",
+                static_cast<double>(took.elapsed()), hangGap);
+    ras->setHangUpIgnored(false);
+
+    // The repair with a host to end: 1 s between the two start requests, then 10 s.
+    services->addProcess(77, QStringLiteral("xl2tpd"), services->dialUpHost().marker);
+    took.restart();
+    const double repairGap = longestGapMs([&] { repair.repairrasservice(); });
+    std::printf("repair waits: %.0f ms, longest event-loop gap %.2f ms\n",
+                static_cast<double>(took.elapsed()), repairGap);
+
+    // Processor time of waitms(10000).
+    const double before = cpuSeconds();
+    took.restart();
+    repair.waitms(10000);
+    const double cpu = cpuSeconds() - before;
+    std::printf("waitms(10000): %.0f ms wall, %.1f ms CPU (%.2f %% of one core)\n",
+                static_cast<double>(took.elapsed()), cpu * 1000,
+                cpu * 100 / (static_cast<double>(took.elapsed()) / 1000));
+
+    // Link drop to the redial's dial start, through the link report.
+    connect.btn_connClick();
+    settle(1500);
+    if (!s.connected) {
+        std::printf("the link did not come up\n");
+        return 1;
+    }
+    const int calls = static_cast<int>(ras->calls().size());
+    took.restart();
+    qint64 redialAt = -1;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (int i = calls; i < ras->calls().size(); ++i)
+            if (ras->calls()[i].startsWith(QLatin1String("connectEx")) && redialAt < 0)
+                redialAt = took.nsecsElapsed();
+    });
+    watch.start();
+    ras->dropLink(s.connhandle);
+    for (int i = calls; i < ras->calls().size(); ++i)
+        if (ras->calls()[i].startsWith(QLatin1String("connectEx")) && redialAt < 0)
+            redialAt = took.nsecsElapsed();
+    while (redialAt < 0 && took.elapsed() < 30000) settle(10);
+    std::printf("link drop to redial start: %.2f ms (timer alone: up to 20000 ms)\n",
+                redialAt < 0 ? -1.0 : static_cast<double>(redialAt) / 1e6);
+    return 0;
+}
