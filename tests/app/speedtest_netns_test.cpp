@@ -1,0 +1,256 @@
+// Latency probing against real ICMP: the echo service of this machine's kernel and the batch
+// speed test of the assembled client, inside a network namespace whose test addresses are
+// answered by the TUN responder after delays chosen here. Root only.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "linefixture.h"
+#include "lines/icmpnetns.h"
+#include "lines/speedtest.h"
+
+using namespace zenrun;
+using namespace zenrun::testing;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The kernel stamps the reply when it arrives; what is left is the responder's own lateness
+// in sending it, which on a loaded machine is rarely over a millisecond or two.
+constexpr int kLateMs = 3;
+
+qint64 nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+bool waitFor(const std::function<bool()>& done, int limitMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+const std::map<QString, int> kDelays = {
+    {"10.200.0.1", 5}, {"10.200.0.2", 50}, {"10.200.0.3", 120}, {"10.200.0.4", 480}};
+
+// --- the echo service on its own ---
+
+struct LinuxIcmp_ : ::testing::TestWithParam<bool> {};
+
+TEST_P(LinuxIcmp_, RoundTripsOfConcurrentRequestsOnOneSocket) {
+    const bool datagram = GetParam();
+    auto delays = kDelays;
+    delays["10.200.0.9"] = -1;
+    IcmpNetns ns(delays, -1, datagram);
+    if (!ns.unusable().isEmpty()) GTEST_SKIP() << ns.unusable().toStdString();
+    auto icmp = ns.openIcmp(datagram);
+    ASSERT_TRUE(icmp);
+    EXPECT_EQ(icmp->mode(), datagram ? LinuxIcmp::Mode::Datagram : LinuxIcmp::Mode::Raw);
+
+    // Three rounds, all lines at once: every reply finds its own request.
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::pair<int, EchoReply>> results(kDelays.size());
+        std::vector<std::thread> threads;
+        std::size_t i = 0;
+        for (const auto& [address, ms] : kDelays) {
+            threads.emplace_back([&icmp, &results, i, address = address, ms = ms] {
+                results[i] = {ms, icmp->echo(address, 56, 64, 2000)};
+            });
+            ++i;
+        }
+        const auto silentStart = Clock::now();
+        const EchoReply silent = icmp->echo(QStringLiteral("10.200.0.9"), 56, 64, 600);
+        const auto silentTook = Clock::now() - silentStart;
+        for (std::thread& t : threads) t.join();
+        for (const auto& [ms, reply] : results) {
+            SCOPED_TRACE(ms);
+            EXPECT_EQ(reply.status, EchoReply::Answered);
+            EXPECT_GE(reply.rttMs, ms);
+            EXPECT_LE(reply.rttMs, ms + kLateMs);
+        }
+        EXPECT_EQ(silent.status, EchoReply::NoAnswer);
+        EXPECT_GE(silent.rttMs, 600);
+        EXPECT_GE(silentTook, std::chrono::milliseconds(600));
+    }
+    EXPECT_EQ(icmp->echo(QStringLiteral("not an address"), 56, 64, 100).status, EchoReply::Failed);
+    EXPECT_EQ(icmp->echo(QStringLiteral("10.200.0.1"), 56, 0, 100).status, EchoReply::Failed);
+}
+
+TEST_P(LinuxIcmp_, AgreesWithFping) {
+    IcmpNetns ns(kDelays, -1, GetParam());
+    if (!ns.unusable().isEmpty()) GTEST_SKIP() << ns.unusable().toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("fping")).isEmpty())
+        GTEST_SKIP() << "fping is not installed";
+    auto icmp = ns.openIcmp(GetParam());
+    ASSERT_TRUE(icmp);
+    QStringList args = {"fping", "-q", "-C", "3", "-p", "600", "-t", "2000"};
+    for (const auto& [address, ms] : kDelays) args << address;
+    const QString out = ns.exec(args);
+    for (const auto& [address, ms] : kDelays) {
+        SCOPED_TRACE(address.toStdString());
+        const QRegularExpressionMatch m = QRegularExpression(QRegularExpression::escape(address) +
+                                                             QStringLiteral(R"(\s*:\s*([\d. ]+))"))
+                                              .match(out);
+        ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+        double best = 1e9;
+        for (const QString& v : m.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            best = std::min(best, v.toDouble());
+        const EchoReply ours = icmp->echo(address, 56, 64, 2000);
+        ASSERT_EQ(ours.status, EchoReply::Answered);
+        EXPECT_NEAR(ours.rttMs, best, 1.0 + kLateMs) << out.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sockets, LinuxIcmp_, ::testing::Values(false, true), [](const auto& info) {
+    return std::string(info.param ? "Datagram" : "Raw");
+});
+
+// --- the batch speed test of the client ---
+
+struct BatchNetns : ClientFixture {
+    std::unique_ptr<IcmpNetns> ns;
+    std::unique_ptr<Icmp> simIcmp;  // kept: the simulated platform's typed reference
+    std::map<const ps*, qint64> firstResultNs;
+
+    // Lines named after their addresses; the client probes through the namespace.
+    bool setUp(const std::map<QString, int>& delays, const QStringList& order) {
+        ns = std::make_unique<IcmpNetns>(delays);
+        if (!ns->unusable().isEmpty()) return false;
+        auto real = ns->openIcmp();
+        if (!real) return false;
+        simIcmp = std::exchange(sim.platform.icmp, std::move(real));
+        lineList = QStringLiteral("[test]\n");
+        for (const QString& address : order)
+            lineList += lineentry(address, address, QStringLiteral("50%,1,1"));
+        start();
+        QObject::connect(&model(), &QAbstractItemModel::dataChanged, &model(),
+                         [this](const QModelIndex& from) {
+                             const LineNode n = model().node(from.row());
+                             if (n) firstResultNs.try_emplace(n.get(), nowNs());
+                         });
+        return true;
+    }
+    void TearDown() override {
+        app.reset();  // waits for the probes still in flight
+        ns.reset();
+    }
+    qint64 firstArrival(const QString& address) {
+        for (const auto& a : ns->arrivals())
+            if (a.address == address) return a.ns;
+        return -1;
+    }
+    void toggle() { form().btn_speed->click(); }
+};
+
+TEST_F(BatchNetns, DelaysAreNinetyPercentOfTheRoundTripAndASilentLineIsUnknown) {
+    auto delays = kDelays;
+    delays["10.200.0.9"] = -1;
+    QStringList order;
+    for (const auto& [address, ms] : delays) order << address;
+    if (!setUp(delays, order)) GTEST_SKIP() << (ns ? ns->unusable() : QString()).toStdString();
+    session.langindex = 2;
+    form().btn_speed->setText(app->speedTest().startCaption());
+    const LineNode silent = row(QStringLiteral("10.200.0.9"));
+    toggle();
+    ASSERT_TRUE(waitFor([&] { return silent->losttimes >= 2; }, 20000));
+    toggle();
+    for (const auto& [address, ms] : kDelays) {
+        SCOPED_TRACE(address.toStdString());
+        // 90 % of the injected delay, give or take a millisecond (truncations, a responder
+        // late by a fraction of a millisecond).
+        EXPECT_NEAR(row(address)->delay.toDouble(), ms * 0.9, 1.0)
+            << row(address)->delay.toStdString();
+        EXPECT_EQ(row(address)->losttimes, 0);
+    }
+    EXPECT_EQ(silent->delay, QStringLiteral("Unknown"));
+    const qint64 waited = firstResultNs[silent.get()] - firstArrival(QStringLiteral("10.200.0.9"));
+    EXPECT_GE(waited, 3990'000'000LL) << waited;
+    // One loss per pass: every probe of the silent line that had timed out when the test
+    // stopped was counted once.
+    int timedOut = 0;
+    const qint64 stopped = nowNs();
+    for (const auto& a : ns->arrivals())
+        if (a.address == QLatin1String("10.200.0.9") && a.ns + 4000'000'000LL < stopped) ++timedOut;
+    EXPECT_GE(silent->losttimes, timedOut - 1);
+    EXPECT_LE(silent->losttimes, timedOut);
+}
+
+TEST_F(BatchNetns, OneRequestEvery50msAndSilentLinesDoNotHoldUpTheOthers) {
+    std::map<QString, int> delays;
+    QStringList order;
+    for (int i = 0; i < 40; ++i) {
+        const QString silent = QStringLiteral("10.200.1.%1").arg(i + 1);
+        const QString answering = QStringLiteral("10.200.2.%1").arg(i + 1);
+        delays[silent] = -1;
+        delays[answering] = 20;
+        order << silent << answering;
+    }
+    if (!setUp(delays, order)) GTEST_SKIP() << (ns ? ns->unusable() : QString()).toStdString();
+    toggle();
+    int most = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            most = std::max(most, app->speedTest().workers());
+            return ns->arrivals().size() >= 120;  // a pass and a half
+        },
+        30000));
+    toggle();
+    EXPECT_LE(most, SpeedTest::kMaxWorkers);
+
+    const auto arrivals = ns->arrivals();
+    std::vector<double> gaps;
+    for (qsizetype i = 1; i < arrivals.size(); ++i)
+        gaps.push_back((arrivals[i].ns - arrivals[i - 1].ns) / 1e6);
+    const double seconds = (arrivals.back().ns - arrivals.front().ns) / 1e9;
+    const double perSecond = (arrivals.size() - 1) / seconds;
+    std::sort(gaps.begin(), gaps.end());
+    const double median = gaps[gaps.size() / 2];
+    const auto near =
+        std::count_if(gaps.begin(), gaps.end(), [](double g) { return g >= 25 && g <= 75; });
+    EXPECT_NEAR(perSecond, 20.0, 2.0);
+    EXPECT_NEAR(median, 50.0, 10.0);
+    EXPECT_GE(near, static_cast<long>(gaps.size() * 8 / 10)) << "gaps far from 50 ms";
+
+    // Every answering line shows its delay soon after its request arrived, silent lines
+    // before it or not.
+    for (int i = 0; i < 40; ++i) {
+        const QString address = QStringLiteral("10.200.2.%1").arg(i + 1);
+        SCOPED_TRACE(address.toStdString());
+        const LineNode line = row(address);
+        ASSERT_TRUE(line);
+        EXPECT_NEAR(line->delay.toInt(), 18, 1 + kLateMs) << line->delay.toStdString();
+        ASSERT_TRUE(firstResultNs.count(line.get()));
+        EXPECT_LT(firstResultNs[line.get()] - firstArrival(address), 1000'000'000LL);
+    }
+}
+
+TEST_F(BatchNetns, StoppingWhileProbesAreInFlightKeepsTheLastValues) {
+    if (!setUp({{"10.200.0.4", 480}, {"10.200.0.9", -1}}, {"10.200.0.4", "10.200.0.9"}))
+        GTEST_SKIP() << (ns ? ns->unusable() : QString()).toStdString();
+    const LineNode slow = row(QStringLiteral("10.200.0.4"));
+    const LineNode silent = row(QStringLiteral("10.200.0.9"));
+    model().setDelay(slow, QStringLiteral("77"));
+    model().setDelay(silent, QStringLiteral("66"));
+    toggle();
+    ASSERT_TRUE(waitFor([&] { return ns->arrivals().size() >= 2; }, 5000));
+    toggle();
+    waitFor([] { return false; }, 800);  // the slow line's answer came back meanwhile
+    EXPECT_GE(ns->arrivals().size(), 2);
+    EXPECT_EQ(slow->delay, QStringLiteral("77"));
+    EXPECT_EQ(silent->delay, QStringLiteral("66"));
+    EXPECT_EQ(silent->losttimes, 0);
+}
+
+}  // namespace
