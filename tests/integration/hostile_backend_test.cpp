@@ -1,0 +1,260 @@
+// The client against a back-end that misbehaves on purpose: a reply of 100 MB, one that
+// trickles a byte a second for ever, ten thousand lines of garbage fields, a redirect loop.
+// Each request ends within its stated time-out with memory bounded, the window keeps
+// painting while it waits, and the user sees the message the login or the refresh has for it.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include "backend/login.h"
+#include "backend/loginform.h"
+#include "backend/mystring.h"
+#include "backendfixture.h"
+#include "core/session.h"
+#include "lines/linelist.h"
+#include "lines/lineview.h"
+#include "netcfg/routes.h"
+#include "platform/linux/qthttp.h"
+#include "platform/sim/simplatform.h"
+#include "ui/mainwindow.h"
+
+namespace zenrun {
+namespace {
+
+using testing::BackendFixture;
+
+#define START(backend) ASSERT_TRUE((backend).started()) << (backend).error().toStdString()
+
+const QString kNetworkMessage =
+    QStringLiteral("服务器繁忙或此时网络质量差，请重新尝试连接或稍后再试");
+const QString kRefreshMessage = QStringLiteral("无法更新服务器列表，请稍后再试");
+const QString kNetCheck = QString::fromLatin1(paths::kNetCheck);
+const QString kUserCheck = QString::fromLatin1(paths::kUserCheck);
+const QString kVpnList = QString::fromLatin1(paths::kVpnList);
+const QString kFlushVpnList = QString::fromLatin1(paths::kFlushVpnList);
+const QString kRouteList = QString::fromLatin1(paths::kRouteList);
+constexpr qint64 kMiB = 1024 * 1024;
+
+// Peak resident memory of this process since the last reset, in bytes.
+qint64 peakrss() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+// Starts a new peak from the present size ("5" resets the high-water mark).
+void resetpeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+// A window that counts how often it was painted while a timer asks for repaints.
+class PaintProbe : public QWidget {
+public:
+    PaintProbe() {
+        resize(80, 40);
+        show();
+        QObject::connect(&ticker_, &QTimer::timeout, this, [this] { update(); });
+        ticker_.start(50);
+    }
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+
+private:
+    QTimer ticker_;
+};
+
+// The simulated desktop (boxes, registry, clock) with real HTTP.
+struct Rig {
+    SimPlatform sp;
+    Session session;
+    Tfrmmain main{sp.clock};
+    std::unique_ptr<Tfrmlogin> form;
+    std::unique_ptr<Login> login;
+
+    Rig() { sp.owned->http = std::make_unique<QtHttp>(); }
+
+    void submit(const Hosts& hosts) {
+        form = std::make_unique<Tfrmlogin>();
+        login = std::make_unique<Login>(session, sp.platform, *form, main, hosts);
+        form->edt_user->setText(QStringLiteral("demo"));
+        form->edt_pass->setText(QStringLiteral("demo123"));
+        form->btn_login->click();
+    }
+    QStringList boxTexts() const {
+        QStringList out;
+        for (const auto& b : sp.dialogs.boxes) out << b.text;
+        return out;
+    }
+};
+
+BackendFixture::Options faulty(const QStringList& faults) {
+    BackendFixture::Options o;
+    o.faults = faults;
+    return o;
+}
+
+// Both hosts of the client point at the one misbehaving server.
+Hosts samehost(const BackendFixture& b) {
+    Hosts h = b.hosts();
+    h.secondary = b.host();
+    return h;
+}
+
+TEST(HostileBackend, HundredMegabyteRepliesAreCutAtTheCap) {
+    BackendFixture b(faulty({kNetCheck + QStringLiteral("=flood:104857600"),
+                             kFlushVpnList + QStringLiteral("=flood:104857600")}));
+    START(b);
+
+    // The probe: both hosts "answer" 100 MB, so neither answered.
+    {
+        Rig rig;
+        PaintProbe window;
+        resetpeak();
+        const qint64 before = peakrss();
+        QElapsedTimer clock;
+        clock.start();
+        rig.submit(samehost(b));
+        EXPECT_LT(clock.elapsed(), 2 * 2 * kGetReadTimeoutMs);
+        EXPECT_LT(peakrss() - before, 12 * QtHttp::kMaxReplyBytes)
+            << "peak grew by " << (peakrss() - before) / kMiB << " MiB";
+        EXPECT_EQ(rig.boxTexts(), QStringList{kNetworkMessage});
+        EXPECT_FALSE(rig.session.loginok);
+        EXPECT_GT(window.paints, 0) << "the window was not painted during the wait";
+    }
+
+    // The refresh of a logged-in client: the list stays and the user is told.
+    b.setFault(kNetCheck, QStringLiteral("none"));
+    Rig rig;
+    rig.submit(b.hosts());
+    ASSERT_TRUE(rig.session.loginok) << rig.boxTexts().join('|').toStdString();
+    const QStringList areas = rig.session.lineini.sections();
+    ASSERT_FALSE(areas.isEmpty());
+    LineView view(rig.session, rig.sp.platform, rig.main);
+    LineList list(rig.session, rig.sp.platform, rig.main, view);
+    rig.sp.dialogs.boxes.clear();
+    resetpeak();
+    const qint64 before = peakrss();
+    list.N14Click();
+    EXPECT_LT(peakrss() - before, 12 * QtHttp::kMaxReplyBytes);
+    EXPECT_EQ(rig.boxTexts(), QStringList{kRefreshMessage});
+    EXPECT_EQ(rig.session.lineini.sections(), areas);
+
+    QtHttp http;
+    const HttpReply r = http.get(b.url(kFlushVpnList), 5000, QStringLiteral("ua"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, QStringLiteral("reply too large"));
+}
+
+TEST(HostileBackend, ATrickleEndsAtTheWholeRequestLimit) {
+    BackendFixture b(faulty({kUserCheck + QStringLiteral("=trickle:1000")}));
+    START(b);
+
+    // The login's credential check (read time-out 2000 ms) on both hosts: each attempt ends
+    // at twice its read time-out although a byte arrives every second.
+    Rig rig;
+    PaintProbe window;
+    QElapsedTimer clock;
+    clock.start();
+    rig.submit(samehost(b));
+    const qint64 took = clock.elapsed();
+    EXPECT_GE(took, 2 * 2000 * QtHttp::kWholeRequestFactor - 500);
+    EXPECT_LT(took, 2 * 2000 * QtHttp::kWholeRequestFactor + 10000);
+    EXPECT_EQ(rig.boxTexts(), QStringList{kNetworkMessage});
+    EXPECT_FALSE(rig.session.loginok);
+    EXPECT_GT(window.paints, 0) << "the window was not painted during the wait";
+
+    // A GET the same way.
+    b.setFault(kNetCheck, QStringLiteral("trickle:100"));
+    QtHttp http;
+    clock.restart();
+    const HttpReply r = http.get(b.url(kNetCheck), 500, QStringLiteral("ua"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, QStringLiteral("request took too long"));
+    EXPECT_LT(clock.elapsed(), 500 * QtHttp::kWholeRequestFactor + 5000);
+}
+
+TEST(HostileBackend, TenThousandLinesOfGarbageFields) {
+    BackendFixture b(faulty({kVpnList + QStringLiteral("=garbage:10000"),
+                             kRouteList + QStringLiteral("=garbage:10000")}));
+    START(b);
+    Rig rig;
+    rig.submit(b.hosts());
+    ASSERT_TRUE(rig.session.loginok) << rig.boxTexts().join('|').toStdString();
+    EXPECT_TRUE(rig.boxTexts().isEmpty());
+
+    // An area every hundred lines, the rest lines of garbage. A header whose name ends in a
+    // GBK lead byte loses its "]" to that character and is no header: its lines join the
+    // area before.
+    const IniDocument& lines = rig.session.lineini;
+    const qsizetype areas = lines.sections().size();
+    EXPECT_GT(areas, 80);
+    EXPECT_LE(areas, 100);
+    int records = 0;
+    for (const QString& area : lines.sections())
+        for (const ps& line : LineList::records(lines, area, QString(), 0)) {
+            ++records;
+            EXPECT_FALSE(line.name.isEmpty());
+            EXPECT_FALSE(line.onlinerate.contains(QLatin1Char(','))) << line.name.toStdString();
+            EXPECT_FALSE(line.marknum.contains(QLatin1Char(','))) << line.name.toStdString();
+        }
+    EXPECT_GT(records, 5000);
+
+    // The modes offered are the list's sections; no garbage becomes a route.
+    EXPECT_EQ(rig.main.routetype->count(), rig.session.routeini.sections().size());
+    Tmyrouters table(kRouterCount);
+    int routes = 0;
+    for (const QString& mode : rig.session.routeini.sections()) {
+        fillroutes(table, rig.session.routeini, mode, QStringLiteral("192.0.2.1"));
+        for (const Tmyrouter& r : table) {
+            if (r.destionation.isEmpty()) continue;
+            ++routes;
+            EXPECT_TRUE(parsedottedquad(r.destionation)) << r.destionation.toStdString();
+            EXPECT_TRUE(parsemask(r.mask)) << r.mask.toStdString();
+        }
+    }
+    // The garbage holds whole quads ("0.0.0.0", "255.255.255.255") now and then: some lines
+    // are routes by chance, but only valid ones.
+    EXPECT_LT(routes, 10000);
+
+    // The refresh takes the same garbage as a list like any other.
+    LineView view(rig.session, rig.sp.platform, rig.main);
+    LineList list(rig.session, rig.sp.platform, rig.main, view);
+    b.setFault(kFlushVpnList, QStringLiteral("garbage:10000"));
+    rig.sp.dialogs.boxes.clear();
+    list.N14Click();
+    EXPECT_TRUE(rig.boxTexts().isEmpty()) << rig.boxTexts().join('|').toStdString();
+    EXPECT_EQ(rig.session.lineini.sections().size(), areas);
+}
+
+TEST(HostileBackend, ARedirectLoopIsNoAnswer) {
+    BackendFixture b(faulty({kNetCheck + QStringLiteral("=loop")}));
+    START(b);
+    Rig rig;
+    PaintProbe window;
+    QElapsedTimer clock;
+    clock.start();
+    rig.submit(samehost(b));
+    EXPECT_LT(clock.elapsed(), 2 * 2 * kGetReadTimeoutMs);
+    EXPECT_EQ(rig.boxTexts(), QStringList{kNetworkMessage});
+    EXPECT_FALSE(rig.session.loginok);
+
+    QtHttp http;
+    const HttpReply r = http.get(b.url(kNetCheck), 5000, QStringLiteral("ua"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.body.isEmpty());
+}
+
+}  // namespace
+}  // namespace zenrun
