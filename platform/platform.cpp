@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <unistd.h>
 
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -15,19 +16,24 @@
 #include "platform/http.h"
 #include "platform/icmp.h"
 #include "platform/iphelper.h"
+#include "platform/helper/helperdns.h"
+#include "platform/helper/helpericmp.h"
+#include "platform/helper/helperiphelper.h"
+#include "platform/helper/helperlink.h"
+#include "platform/helper/helperras.h"
+#include "platform/helper/helperregistry.h"
+#include "platform/helper/helperservices.h"
+#include "platform/linux/hostservices.h"
 #include "platform/linux/linuxicmp.h"
 #include "platform/linux/linuxshell.h"
-#include "platform/linux/netlinkadapters.h"
 #include "platform/linux/netlinkiphelper.h"
-#include "platform/linux/nmclidns.h"
 #include "platform/linux/pppdras.h"
 #include "platform/linux/procservices.h"
 #include "platform/linux/qtclock.h"
 #include "platform/linux/qtdialogs.h"
 #include "platform/linux/qthttp.h"
-#include "platform/linux/resolvconfdns.h"
-#include "platform/linux/resolvectldns.h"
 #include "platform/linux/x11hotkeys.h"
+#include "platform/notices.h"
 #include "platform/ras.h"
 #include "platform/registry.h"
 #include "platform/regstore.h"
@@ -41,7 +47,7 @@
 
 namespace zenrun {
 
-Platform::Platform() = default;
+Platform::Platform() : notices(std::make_shared<ServiceNotices>()) {}
 Platform::~Platform() = default;
 
 PlatformOptions platformOptionsFromEnvironment() {
@@ -49,6 +55,10 @@ PlatformOptions platformOptionsFromEnvironment() {
     if (qEnvironmentVariable("ZENRUN_MODE") == QLatin1String("demo")) o.mode = PlatformMode::Demo;
     o.stateDir = qEnvironmentVariable("ZENRUN_STATE_DIR");
     o.demoData = qEnvironmentVariable("ZENRUN_DEMO_DATA");
+    // Root may do the privileged work itself; anyone else asks the helper. ZENRUN_HELPER
+    // ("1" or "0") decides instead, for tests and for a root that wants the split too.
+    const QString helper = qEnvironmentVariable("ZENRUN_HELPER");
+    o.useHelper = helper.isEmpty() ? ::geteuid() != 0 : helper == QLatin1String("1");
     if (o.mode == PlatformMode::Demo && o.stateDir.isEmpty())
         o.stateDir = QDir::tempPath() + QStringLiteral("/zenrun-demo");
     return o;
@@ -74,24 +84,6 @@ std::unique_ptr<Services> demoServices() {
     return sim;
 }
 
-// The dial-up programs can be replaced (a stand-in for tests, a build of one's own), and with
-// them the folders only a stand-in would write elsewhere (pid files, our xl2tpd's run folder)
-// and the kernel's PPP device a stand-in does not need.
-PppdRasPaths pppdRasPathsFromEnvironment() {
-    PppdRasPaths paths;
-    auto take = [](const char* name, QString& into) {
-        const QString v = qEnvironmentVariable(name);
-        if (!v.isEmpty()) into = v;
-    };
-    take("ZENRUN_PPPD", paths.pppd);
-    take("ZENRUN_PPTP", paths.pptp);
-    take("ZENRUN_XL2TPD", paths.xl2tpd);
-    take("ZENRUN_PPP_PIDDIR", paths.pidDir);
-    take("ZENRUN_PPP_RUNDIR", paths.runDir);
-    take("ZENRUN_DEV_PPP", paths.devPpp);
-    return paths;
-}
-
 // The demo's home network: one wired adapter behind the router of demoIpHelper, on DHCP,
 // and the tunnel of a demo link while it is up.
 std::unique_ptr<AdapterDns> demoDns(Ras& ras) {
@@ -104,20 +96,6 @@ std::unique_ptr<AdapterDns> demoDns(Ras& ras) {
                        {QStringLiteral("192.168.1.100")}}});
     sim->setLease(QStringLiteral("eth0"), {QStringLiteral("192.168.1.1")});
     return sim;
-}
-
-// The one place that picks how DNS servers are set on this host. NetworkManager, when it
-// runs, keeps the servers of the adapters it manages; a link it does not own (our ppp tunnel)
-// gets per-link servers from systemd-resolved where that runs, else the resolver file. Without
-// NetworkManager everything goes into the resolver file.
-std::unique_ptr<AdapterDns> hostDns(IpHelper& routes, const QString& stateDir) {
-    auto lister = [&routes] { return listnetlinkadapters(routes); };
-    auto file = std::make_unique<ResolvConfDns>(lister, QStringLiteral("/etc/resolv.conf"),
-                                                stateDir + QStringLiteral("/resolv.conf.orig"));
-    if (!NmcliDns::running()) return file;
-    std::unique_ptr<AdapterDns> unowned = std::move(file);
-    if (ResolvectlDns::running()) unowned = std::make_unique<ResolvectlDns>(lister);
-    return std::make_unique<NmcliDns>(lister, std::move(unowned));
 }
 
 // The demo's lines answer pings after the delay the back-end's data file gives each address
@@ -143,6 +121,30 @@ std::unique_ptr<Icmp> demoIcmp(QString dataFile) {
     }
     return sim;
 }
+
+QString userConfigDir() {
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty()) config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/zenrun");
+}
+
+// As the desktop user: everything privileged is asked of zenrun-helperd; the client's own
+// state, the machine hive's values of the client included, lives in the user's folder.
+void fillFromHelper(Platform& p) {
+    p.helper = std::make_unique<HelperLink>(QDBusConnection::systemBus(), p.notices);
+    const HelperLink& link = *p.helper;
+    p.notices->probe = [&link] { return link.probe(); };
+    p.stateDir = userConfigDir();
+    p.registry = std::make_unique<HelperRegistry>(
+        link, std::make_unique<RegStore>(p.stateDir + QStringLiteral("/user.reg"),
+                                         p.stateDir + QStringLiteral("/machine.reg")));
+    p.ipHelper = std::make_unique<HelperIpHelper>(link);
+    p.icmp = std::make_unique<HelperIcmp>(link);
+    p.ras = std::make_unique<HelperRas>(link);
+    p.services = std::make_unique<HelperServices>(
+        link, std::make_unique<ProcServices>(procServicesOptions(pppdRasPathsFromEnvironment())));
+    p.dns = std::make_unique<HelperDns>(link);
+}
 }  // namespace
 
 std::unique_ptr<Platform> makePlatform(const PlatformOptions& options) {
@@ -163,25 +165,21 @@ std::unique_ptr<Platform> makePlatform(const PlatformOptions& options) {
         p->services = demoServices();
         p->registry = std::make_unique<RegStore>(options.stateDir + QStringLiteral("/user.reg"),
                                                  options.stateDir + QStringLiteral("/machine.reg"));
+    } else if (options.useHelper) {
+        fillFromHelper(*p);
     } else {
         p->ipHelper = std::make_unique<NetlinkIpHelper>();
         p->icmp = std::make_unique<LinuxIcmp>();
         p->stateDir =
             options.stateDir.isEmpty() ? QStringLiteral("/var/lib/zenrun") : options.stateDir;
-        QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-        if (config.isEmpty()) config = QDir::homePath() + QStringLiteral("/.config");
-        p->registry = std::make_unique<RegStore>(config + QStringLiteral("/zenrun/user.reg"),
+        p->registry = std::make_unique<RegStore>(userConfigDir() + QStringLiteral("/user.reg"),
                                                  p->stateDir + QStringLiteral("/machine.reg"));
         const PppdRasPaths dialup = pppdRasPathsFromEnvironment();
         // A run that was killed may have left a password in the phonebook and a link up.
         auto ras = std::make_unique<PppdRas>(*p->clock, dialup);
         ras->cleanupLeftovers();
         p->ras = std::move(ras);
-        // The repair looks for the L2TP daemon the dial-up service runs.
-        ProcServices::Options processes;
-        processes.runDir = dialup.runDir;
-        processes.xl2tpd = dialup.xl2tpd;
-        p->services = std::make_unique<ProcServices>(processes);
+        p->services = std::make_unique<ProcServices>(procServicesOptions(dialup));
         p->dns = hostDns(*p->ipHelper, p->stateDir);
     }
     return p;

@@ -16,6 +16,8 @@ class Ras;
 class AdapterDns;
 class Services;
 class Icmp;
+class HelperLink;
+class ServiceNotices;
 
 // The services the operating system provides, handed to the forms and logic classes.
 struct Platform {
@@ -23,6 +25,12 @@ struct Platform {
     ~Platform();
     Platform(const Platform&) = delete;
     Platform& operator=(const Platform&) = delete;
+
+    // What the platform tells the user itself (never null).
+    std::shared_ptr<ServiceNotices> notices;
+    // The bus link to zenrun-helperd when the privileged services live there; else null.
+    // Declared first: the services that use it are destroyed before it.
+    std::unique_ptr<HelperLink> helper;
 
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Dialogs> dialogs;
@@ -39,6 +47,7 @@ struct Platform {
     std::unique_ptr<Icmp> icmp;          // real: ICMP socket; demo: the demo data's delays
     // Folder for machine-wide state of the client itself (journals), created on demand.
     QString stateDir;
+
 };
 
 enum class PlatformMode {
@@ -54,9 +63,12 @@ struct PlatformOptions {
     // Demo: the back-end's data file, whose lines give the simulated ping delays. Empty:
     // server/demo/demo.json beside the build folder.
     QString demoData;
+    // Real: the privileged services (dial-up, routes, DNS, the L2TP daemon, the dial-up
+    // parameter, raw ICMP) are asked of zenrun-helperd over the system bus.
+    bool useHelper = false;
 };
 
-// Reads ZENRUN_MODE ("demo" or "real"), ZENRUN_STATE_DIR and ZENRUN_DEMO_DATA.
+// Reads ZENRUN_MODE ("demo" or "real"), ZENRUN_STATE_DIR, ZENRUN_DEMO_DATA and ZENRUN_HELPER.
 PlatformOptions platformOptionsFromEnvironment();
 std::unique_ptr<Platform> makePlatform(const PlatformOptions& options);
 

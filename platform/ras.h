@@ -30,6 +30,8 @@ inline constexpr int kServerNotResponding = 650;
 inline constexpr int kAuthenticationFailure = 691;
 inline constexpr int kNoResponses = 800;  // the tunnel could not be set up
 inline constexpr int kInvalidName = 123;   // a name the phonebook refuses (not a dial error)
+inline constexpr int kNotAuthorized = 5;   // the system refused the change (access denied)
+inline constexpr int kServiceUnreachable = 711;  // the service that dials cannot be reached
 }  // namespace rascode
 
 enum class VpnStrategy { PptpFirst, L2tpOnly };

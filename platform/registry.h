@@ -6,6 +6,12 @@
 
 namespace zenrun {
 
+// The dial-up service parameter that keeps IPsec off L2TP links: the one machine-wide value
+// the client writes that belongs to the system rather than to the client.
+inline constexpr char kRasParametersKey[] =
+    "\\SYSTEM\\CurrentControlSet\\Services\\RasMan\\Parameters\\";
+inline constexpr char kProhibitIpSec[] = "ProhibitIpSec";
+
 enum class Hive { CurrentUser, LocalMachine };
 
 // Raised for a write that cannot be stored, a key that cannot be created, or a value

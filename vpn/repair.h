@@ -3,16 +3,13 @@
 #include <QString>
 #include <functional>
 
+#include "platform/registry.h"
+
 namespace zenrun {
 
 class Clock;
 class Registry;
 class Services;
-
-// The dial-up service parameter that keeps IPsec off L2TP links.
-inline constexpr char kRasParametersKey[] =
-    "\\SYSTEM\\CurrentControlSet\\Services\\RasMan\\Parameters\\";
-inline constexpr char kProhibitIpSec[] = "ProhibitIpSec";
 
 // Waits `ms` on the event loop (input, painting and timers go on; no core is kept busy) and
 // returns as soon as `shuttingDown` says the program is ending.

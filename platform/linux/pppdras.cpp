@@ -352,6 +352,7 @@ void PppdRas::evaluate(Link& link) {
     } else if (!link.up) {
         next = kStepAuthenticate;
     }
+    if (link.state != next && onStateChanged) onStateChanged(link.handle, next, QString());
     link.state = next;
     if (link.handle == latest_ && state_ != next &&
         !(state_ == kRasConnected && next == kRasConnected))
@@ -379,6 +380,7 @@ void PppdRas::ended(Link& link, int exitStatus) {
         link.state = static_cast<std::uint16_t>(m.code);
         statusStr_ = m.reason;
     }
+    if (onStateChanged) onStateChanged(link.handle, link.state, link.up ? QString() : statusStr_);
     if (link.handle == latest_) state_ = link.state;
     // A pppd that was killed leaves its pid file behind.
     const QString pidFile =

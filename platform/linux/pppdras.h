@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -75,6 +76,10 @@ public:
     QString preflight(bool l2tp) const;
 
     QString peersPath(const QString& name) const;
+
+    // Runs whenever a dial's own state changes (a step, up, down, or its error code with the
+    // reason in words), whichever dial is the latest; for a service that answers many callers.
+    std::function<void(int handle, std::uint16_t state, const QString& reason)> onStateChanged;
 
 private:
     struct Link;

@@ -1,0 +1,283 @@
+// The dial-up part of the helper's bus object: phonebook entries, dials, links, the L2TP
+// daemon and the dial-up parameter. Each entry and link belongs to the client that made it;
+// no other client may read, dial, hang up or delete it.
+
+#include <QFileInfo>
+
+#include "helper/helperservice.h"
+#include "platform/linux/pppdras.h"
+#include "platform/linux/procservices.h"
+#include "platform/regstore.h"
+
+namespace zenrun {
+
+using namespace helperbus;
+
+namespace {
+constexpr int kAlreadyExists = 183;
+
+bool prohibitIpSec(const QString& name) {
+    return name.compare(QLatin1String(kProhibitIpSec), Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+bool HelperService::ownsEntry(const QString& client, const QString& name) const {
+    const auto it = record_.clients().find(client);
+    return it != record_.clients().end() && it->second.entries.count(name) != 0;
+}
+
+bool HelperService::ownsLink(const QString& client, int handle) const {
+    const auto it = record_.clients().find(client);
+    return it != record_.clients().end() && it->second.links.count(handle) != 0;
+}
+
+int HelperService::WriteEntry(const QString& name, const RasEntry& entry, QString& status) {
+    const QString who = caller();
+    if (QString why = guard::entry(name, entry); !why.isEmpty()) {
+        refuse(kInvalidArgument, why);
+        return 0;
+    }
+    // Replacing keeps an entry's stored credentials: only its own writer may replace it.
+    if (h_.ras->validateName(name) == kAlreadyExists && !ownsEntry(who, name)) {
+        refuse(kInvalidArgument, QStringLiteral("the entry belongs to another client"));
+        return 0;
+    }
+    authorized(kActionConnect, [this, name, entry](const QDBusMessage& call) {
+        h_.ras->entry() = entry;
+        const int code = h_.ras->putAllEntryProps(name);
+        if (code == 0) record_.of(call.service()).entries.insert(name);
+        return call.createReply({code, code == 0 ? QString() : h_.ras->statusStr()});
+    });
+    status.clear();
+    return 0;
+}
+
+int HelperService::SetEntryCredentials(const QString& name, const QString& user,
+                                       const QString& password, QString& status) {
+    const QString who = caller();
+    QString why = guard::entryName(name);
+    if (why.isEmpty()) why = guard::credentials(user, password);
+    if (why.isEmpty() && !ownsEntry(who, name)) why = QStringLiteral("no such entry of this client");
+    if (!why.isEmpty()) {
+        refuse(kInvalidArgument, why);
+        return 0;
+    }
+    authorized(kActionConnect, [this, name, user, password](const QDBusMessage& call) {
+        h_.ras->setDialCredentials(user, password);
+        const int code = h_.ras->putDialProps(name);
+        h_.ras->setDialCredentials({}, {});
+        return call.createReply({code, code == 0 ? QString() : h_.ras->statusStr()});
+    });
+    status.clear();
+    return 0;
+}
+
+int HelperService::GetEntryNameStatus(const QString& name) {
+    caller();
+    if (!guard::entryName(name).isEmpty()) return rascode::kInvalidName;
+    return h_.ras->validateName(name);
+}
+
+QString HelperService::GetEntryServer(const QString& name) {
+    if (!ownsEntry(caller(), name)) return {};
+    return h_.ras->phoneNumberOf(name);
+}
+
+int HelperService::GetDialParams(const QString& name, QString& user, QString& password,
+                                 QString& status) {
+    // The credentials are the writer's alone.
+    if (!ownsEntry(caller(), name)) {
+        status = QStringLiteral("there is no dial-up entry \"%1\"").arg(name.left(64));
+        return rascode::kCannotFindPhonebookEntry;
+    }
+    h_.ras->setEntryName(name);
+    const int code = h_.ras->getDialParams();
+    if (code != 0) {
+        status = h_.ras->statusStr();
+        return code;
+    }
+    user = h_.ras->dialUser();
+    password = h_.ras->dialPassword();
+    return 0;
+}
+
+int HelperService::Dial(const QString& name, int& handle, QString& status) {
+    handle = 0;
+    if (!ownsEntry(caller(), name)) {
+        refuse(kInvalidArgument, QStringLiteral("no such entry of this client"));
+        return 0;
+    }
+    authorized(kActionConnect, [this, name](const QDBusMessage& call) {
+        h_.ras->setEntryName(name);
+        int code = h_.ras->getDialParams();
+        int h = 0;
+        if (code == 0) code = h_.ras->connectEx(h);
+        if (code == 0) {
+            record_.of(call.service()).links[h] = name;
+            armIdleExit();
+        }
+        return call.createReply({code, h, code == 0 ? QString() : h_.ras->statusStr()});
+    });
+    status.clear();
+    return 0;
+}
+
+ushort HelperService::GetLinkState(int handle) {
+    if (!ownsLink(caller(), handle)) return kRasQueryFailed;
+    h_.ras->currentStatusEx(handle);
+    return h_.ras->connectState();
+}
+
+ushort HelperService::HangUp(int handle, int waitMs, int pollMs) {
+    if (!ownsLink(caller(), handle)) {
+        refuse(kInvalidArgument, QStringLiteral("no such link of this client"));
+        return 0;
+    }
+    waitMs = std::clamp(waitMs, 0, 10000);
+    pollMs = std::clamp(pollMs, 10, 1000);
+    authorized(kActionConnect, [this, handle, waitMs, pollMs](const QDBusMessage& call) {
+        h_.ras->disconnectEx(handle, waitMs, pollMs);
+        const std::uint16_t state = h_.ras->connectState();
+        if (state == kRasDisconnected || state == kRasQueryFailed) {
+            record_.of(call.service()).links.erase(handle);
+            armIdleExit();
+        }
+        return call.createReply(QVariant::fromValue(static_cast<ushort>(state)));
+    });
+    return 0;
+}
+
+int HelperService::DeleteEntry(const QString& name, QString& status) {
+    if (!ownsEntry(caller(), name)) {
+        status = QStringLiteral("there is no dial-up entry \"%1\"").arg(name.left(64));
+        return rascode::kCannotFindPhonebookEntry;
+    }
+    authorized(kActionConnect, [this, name](const QDBusMessage& call) {
+        h_.ras->setEntryName(name);
+        const int code = h_.ras->deletePhonebook();
+        if (code == 0) record_.of(call.service()).entries.erase(name);
+        return call.createReply({code, code == 0 ? QString() : h_.ras->statusStr()});
+    });
+    status.clear();
+    return 0;
+}
+
+QString HelperService::GetConnection(int& handle) {
+    handle = 0;
+    const QString who = caller();
+    for (const auto& [h, entry] : record_.of(who).links) {
+        h_.ras->currentStatusEx(h);
+        if (h_.ras->connectState() != kRasQueryFailed) {
+            handle = h;
+            return entry;
+        }
+    }
+    return {};
+}
+
+bool HelperService::GetProjection(int handle, QString& client, QString& server,
+                                  QString& interfaceName) {
+    if (!ownsLink(caller(), handle)) return false;
+    const auto p = h_.ras->ipProjection(handle);
+    if (!p) return false;
+    client = p->clientAddress;
+    server = p->serverAddress;
+    interfaceName = p->interfaceName;
+    return true;
+}
+
+qulonglong HelperService::GetCounters(int handle, qulonglong& received) {
+    received = 0;
+    if (!ownsLink(caller(), handle)) return 0;
+    h_.ras->watch(0, handle);
+    h_.ras->refreshCounters();
+    received = h_.ras->bytesRcved();
+    return h_.ras->bytesXmited();
+}
+
+// --- The L2TP daemon and the dial-up parameter
+
+QString HelperService::GetDialUpHost(QString& marker, QStringList& services, bool& installed) {
+    caller();
+    const Services::DialUpHost host = h_.services->dialUpHost();
+    marker = host.marker;
+    services = host.services;
+    installed = host.installed;
+    return host.imageName;
+}
+
+void HelperService::StopDialUpHost(qlonglong pid) {
+    caller();
+    // Only the daemon this helper started: its image and its configuration path.
+    const Services::DialUpHost host = h_.services->dialUpHost();
+    const QString line = h_.services->commandLine(pid);
+    const QString image = QFileInfo(line.section(QLatin1Char(' '), 0, 0)).fileName().toLower();
+    if (pid <= 1 || image != host.imageName || host.marker.isEmpty() ||
+        !line.contains(host.marker))
+        return refuse(kInvalidArgument, QStringLiteral("not the L2TP daemon of this service"));
+    authorized(kActionConnect, [this, pid](const QDBusMessage& call) {
+        h_.services->terminate(pid);
+        return call.createReply();
+    });
+}
+
+void HelperService::StartService(const QString& name) {
+    caller();
+    if (!h_.services->dialUpHost().services.contains(name))
+        return refuse(kInvalidArgument, QStringLiteral("not a service of the dial-up host"));
+    authorized(kActionConnect, [this, name](const QDBusMessage& call) {
+        h_.services->startService(name);
+        return call.createReply();
+    });
+}
+
+bool HelperService::GetDialUpParametersKey() {
+    caller();
+    return h_.machine->keyExists(Hive::LocalMachine, QString::fromLatin1(kRasParametersKey));
+}
+
+void HelperService::AddDialUpParametersKey() {
+    caller();
+    authorized(kActionConnect, [this](const QDBusMessage& call) {
+        try {
+            h_.machine->createKey(Hive::LocalMachine, QString::fromLatin1(kRasParametersKey));
+        } catch (const RegistryError& e) {
+            return refusal(call, kFailed, QString::fromStdString(e.what()));
+        }
+        return call.createReply();
+    });
+}
+
+bool HelperService::GetDialUpParameter(const QString& name, int& value) {
+    caller();
+    value = 0;
+    if (!prohibitIpSec(name)) {
+        refuse(kInvalidArgument, QStringLiteral("not a dial-up parameter of this service"));
+        return false;
+    }
+    try {
+        const auto v = h_.machine->readInteger(Hive::LocalMachine,
+                                               QString::fromLatin1(kRasParametersKey), name);
+        value = v.value_or(0);
+        return v.has_value();
+    } catch (const RegistryError&) {
+        return false;  // another type is no number
+    }
+}
+
+void HelperService::SetDialUpParameter(const QString& name, int value) {
+    caller();
+    if (!prohibitIpSec(name) || (value != 0 && value != 1))
+        return refuse(kInvalidArgument, QStringLiteral("not a dial-up parameter value"));
+    authorized(kActionConnect, [this, name, value](const QDBusMessage& call) {
+        try {
+            h_.machine->writeInteger(Hive::LocalMachine, QString::fromLatin1(kRasParametersKey),
+                                     name, value);
+        } catch (const RegistryError& e) {
+            return refusal(call, kFailed, QString::fromStdString(e.what()));
+        }
+        return call.createReply();
+    });
+}
+
+}  // namespace zenrun

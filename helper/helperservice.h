@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "helper/clientrecord.h"
+#include "helper/guards.h"
+#include "helper/polkit.h"
+#include "platform/dns.h"
+#include "platform/helper/helperwire.h"
+#include "platform/iphelper.h"
+#include "platform/ras.h"
+
+class QDBusServiceWatcher;
+class QThreadPool;
+class QTimer;
+
+namespace zenrun {
+
+class Clock;
+class LinuxIcmp;
+class PppdRas;
+class ProcServices;
+class RegStore;
+
+// The privileged services the client may ask for, as they run here.
+struct HostedServices {
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<IpHelper> routes;
+    std::unique_ptr<PppdRas> ras;
+    std::unique_ptr<AdapterDns> dns;
+    std::unique_ptr<ProcServices> services;
+    std::unique_ptr<RegStore> machine;  // the dial-up parameters key
+    std::unique_ptr<LinuxIcmp> icmp;
+};
+
+// The object /org/zenrun/Helper1 on the system bus, interface org.zenrun.Helper1
+// (helper/org.zenrun.Helper1.xml). Every changing call is put to polkit first and answered
+// when polkit has; every value is checked whoever asks. Each client's changes are recorded and
+// undone when the client leaves the bus without ending cleanly.
+class HelperService : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.zenrun.Helper1")
+public:
+    HelperService(HostedServices hosted, QDBusConnection bus, const QString& recordPath,
+                  int idleExitMs);
+    ~HelperService() override;
+
+    // Undoes what a helper that was killed left behind (routes, DNS, peers files, links).
+    void cleanUpLeftovers();
+
+public slots:
+    QString Version();
+
+    // Routes
+    QList<zenrun::Ipv4Route> GetRouteTable();
+    int GetInterfaceFor(uint gateway);
+    QList<int> AddRoutes(const QList<zenrun::Ipv4Route>& routes);
+    QList<int> DeleteRoutes(const QList<zenrun::Ipv4Route>& routes);
+
+    // Dial-up (helperdialup.cpp)
+    int WriteEntry(const QString& name, const zenrun::RasEntry& entry, QString& status);
+    int SetEntryCredentials(const QString& name, const QString& user, const QString& password,
+                            QString& status);
+    int GetEntryNameStatus(const QString& name);
+    QString GetEntryServer(const QString& name);
+    int GetDialParams(const QString& name, QString& user, QString& password, QString& status);
+    int Dial(const QString& name, int& handle, QString& status);
+    ushort GetLinkState(int handle);
+    ushort HangUp(int handle, int waitMs, int pollMs);
+    int DeleteEntry(const QString& name, QString& status);
+    QString GetConnection(int& handle);
+    bool GetProjection(int handle, QString& client, QString& server, QString& interfaceName);
+    qulonglong GetCounters(int handle, qulonglong& received);
+
+    // DNS
+    QList<zenrun::NetAdapter> ListAdapters();
+    QStringList GetNameServers(const QString& adapter);
+    QStringList GetLeaseNameServers(const QString& adapter);
+    void SetNameServers(const QString& adapter, const QStringList& servers);
+    void RestoreNameServers(const QString& adapter);
+
+    // The L2TP daemon, its repair and the dial-up parameter (helperdialup.cpp)
+    QString GetDialUpHost(QString& marker, QStringList& services, bool& installed);
+    void StopDialUpHost(qlonglong pid);
+    void StartService(const QString& name);
+    bool GetDialUpParametersKey();
+    void AddDialUpParametersKey();
+    bool GetDialUpParameter(const QString& name, int& value);
+    void SetDialUpParameter(const QString& name, int value);
+
+    // ICMP echo with the helper's raw socket, for a user the datagram socket is closed to.
+    int Echo(const QString& address, int payloadBytes, int ttl, int timeoutMs, int& rttMs);
+
+    // The client ends cleanly: the DNS servers it set stay set; the rest is undone as usual.
+    void StopClient();
+
+signals:
+    void StateChanged(int handle, ushort state, const QString& reason);
+    void LinkEnded(int handle);
+
+private:
+    // The caller of the call being handled, watched from its first call on.
+    QString caller();
+    // Runs `work` once polkit allows `action` for the caller; the reply is `work`'s. The call
+    // is answered later: the helper keeps serving others meanwhile.
+    void authorized(const char* action, std::function<QDBusMessage(const QDBusMessage&)> work);
+    void refuse(const char* error, const QString& why);
+    QDBusMessage refusal(const QDBusMessage& call, const char* error, const QString& why) const;
+    bool ownsEntry(const QString& client, const QString& name) const;
+    bool ownsLink(const QString& client, int handle) const;
+    void emitTo(const QString& client, const QString& name, const QList<QVariant>& args);
+    void clientGone(const QString& client);
+    void undo(const QString& client, ClientChanges& c);
+    void restoreDns(const std::map<QString, QStringList>& before);
+    bool anyLink() const;
+    void armIdleExit();
+    std::vector<Ipv4Route> currentTable();
+
+    HostedServices h_;
+    QDBusConnection bus_;
+    PolkitCheck polkit_;
+    ChangeRecord record_;
+    std::unique_ptr<QDBusServiceWatcher> watcher_;
+    std::unique_ptr<QTimer> idle_;
+    std::unique_ptr<QThreadPool> echoes_;
+    std::map<QString, guard::Rate> echoRate_;
+    std::map<QString, std::shared_ptr<std::atomic<int>>> echoWaiting_;
+};
+
+}  // namespace zenrun

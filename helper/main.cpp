@@ -1,0 +1,74 @@
+// zenrun-helperd: the only process of Zenrun that runs as root. It serves the client over the
+// system bus (DBUS_SYSTEM_BUS_ADDRESS where set) and ends after a minute without clients and
+// links; bus activation starts it again.
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <cstdio>
+
+#include "helper/helperservice.h"
+#include "platform/helper/helperwire.h"
+#include "platform/linux/hostservices.h"
+#include "platform/linux/linuxicmp.h"
+#include "platform/linux/netlinkiphelper.h"
+#include "platform/linux/pppdras.h"
+#include "platform/linux/procservices.h"
+#include "platform/linux/qtclock.h"
+#include "platform/regstore.h"
+
+using namespace zenrun;
+
+namespace {
+constexpr int kDefaultIdleExitMs = 60000;
+
+HostedServices host(const QString& stateDir) {
+    HostedServices h;
+    h.clock = std::make_unique<QtClock>();
+    h.routes = std::make_unique<NetlinkIpHelper>();
+    const PppdRasPaths dialup = pppdRasPathsFromEnvironment();
+    h.ras = std::make_unique<PppdRas>(*h.clock, dialup);
+    h.dns = hostDns(*h.routes, stateDir);
+    h.services = std::make_unique<ProcServices>(procServicesOptions(dialup));
+    h.machine = std::make_unique<RegStore>(QString(), stateDir + QStringLiteral("/machine.reg"));
+    h.icmp = std::make_unique<LinuxIcmp>();
+    h.icmp->open(false);  // raw: the helper is there for users the datagram socket refuses
+    return h;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zenrun-helperd"));
+    helperbus::registerTypes();
+
+    QString stateDir = qEnvironmentVariable("ZENRUN_STATE_DIR");
+    if (stateDir.isEmpty()) stateDir = QStringLiteral("/var/lib/zenrun");
+    QDir().mkpath(stateDir);
+    bool ok = false;
+    int idleMs = qEnvironmentVariableIntValue("ZENRUN_HELPER_IDLE_MS", &ok);
+    if (!ok || idleMs <= 0) idleMs = kDefaultIdleExitMs;
+
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) {
+        std::fprintf(stderr, "zenrun-helperd: no system bus: %s\n",
+                     qPrintable(bus.lastError().message()));
+        return 1;
+    }
+    const PppdRasPaths dialup = pppdRasPathsFromEnvironment();
+    HelperService service(host(stateDir), bus, dialup.runDir + QStringLiteral("/helper.record"),
+                          idleMs);
+    service.cleanUpLeftovers();
+    if (!bus.registerObject(QString::fromLatin1(helperbus::kPath), &service,
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)) {
+        std::fprintf(stderr, "zenrun-helperd: cannot register the object\n");
+        return 1;
+    }
+    if (!bus.registerService(QString::fromLatin1(helperbus::kService))) {
+        std::fprintf(stderr, "zenrun-helperd: cannot own %s: %s\n", helperbus::kService,
+                     qPrintable(bus.lastError().message()));
+        return 1;
+    }
+    return app.exec();
+}

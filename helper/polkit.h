@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QString>
+#include <functional>
+
+namespace zenrun {
+
+// Asks polkit whether the bus client `busName` may do `action`, without ever blocking the
+// helper: the answer arrives later through `done`. The user may be asked to confirm (polkit's
+// agent); the question stays open for as long as the caller's own call may wait.
+class PolkitCheck {
+public:
+    enum class Answer { Allowed, Denied, NoAuthority };
+    explicit PolkitCheck(QDBusConnection bus) : bus_(std::move(bus)) {}
+
+    void check(const QString& action, const QString& busName, bool allowInteraction,
+               std::function<void(Answer)> done);
+
+private:
+    QDBusConnection bus_;
+};
+
+}  // namespace zenrun

@@ -1,0 +1,175 @@
+#include "platform/helper/helperras.h"
+
+#include "platform/helper/helperlink.h"
+#include "platform/helper/helperwire.h"
+
+namespace zenrun {
+
+namespace {
+int codeFor(HelperLink::Problem p) {
+    switch (p) {
+    case HelperLink::Problem::None:
+        return 0;
+    case HelperLink::Problem::NotAuthorized:
+        return rascode::kNotAuthorized;
+    case HelperLink::Problem::Refused:
+        return rascode::kCannotLoadString;
+    case HelperLink::Problem::Unreachable:
+        break;
+    }
+    return rascode::kServiceUnreachable;
+}
+}  // namespace
+
+HelperRas::HelperRas(const HelperLink& link) : link_(link) {
+    const QString service = QString::fromLatin1(helperbus::kService);
+    const QString path = QString::fromLatin1(helperbus::kPath);
+    const QString iface = QString::fromLatin1(helperbus::kInterface);
+    QDBusConnection bus = link_.connection();
+    bus.connect(service, path, iface, QStringLiteral("StateChanged"), this,
+                SLOT(stateChanged(int, ushort, QString)));
+    bus.connect(service, path, iface, QStringLiteral("LinkEnded"), this, SLOT(linkEnded(int)));
+}
+
+HelperRas::~HelperRas() = default;
+
+// The methods that answer (code, status text).
+int HelperRas::codeAndStatus(const QString& method, const QList<QVariant>& args) {
+    const HelperLink::Answer a = link_.call(method, args, HelperLink::Wait::Change);
+    if (!a.ok()) {
+        statusStr_ = a.text;
+        return codeFor(a.problem);
+    }
+    const int code = a.at(0).toInt();
+    if (code != 0) statusStr_ = a.at(1).toString();
+    return code;
+}
+
+int HelperRas::putAllEntryProps(const QString& name) {
+    return codeAndStatus(QStringLiteral("WriteEntry"),
+                         {name, QVariant::fromValue(entry_)});
+}
+
+int HelperRas::putDialProps(const QString& name) {
+    return codeAndStatus(QStringLiteral("SetEntryCredentials"),
+                         {name, dialUser_, dialPassword_});
+}
+
+int HelperRas::validateName(const QString& name) {
+    const HelperLink::Answer a = link_.call(QStringLiteral("GetEntryNameStatus"), {name});
+    return a.ok() ? a.at(0).toInt() : codeFor(a.problem);
+}
+
+QString HelperRas::phoneNumberOf(const QString& name) {
+    return link_.call(QStringLiteral("GetEntryServer"), {name}).at(0).toString();
+}
+
+int HelperRas::getDialParams() {
+    const HelperLink::Answer a = link_.call(QStringLiteral("GetDialParams"), {entryName_});
+    if (!a.ok()) {
+        statusStr_ = a.text;
+        return codeFor(a.problem);
+    }
+    const int code = a.at(0).toInt();
+    if (code != 0) {
+        statusStr_ = a.at(3).toString();
+        return code;
+    }
+    paramUser_ = a.at(1).toString();
+    paramPassword_ = a.at(2).toString();
+    return 0;
+}
+
+int HelperRas::connectEx(int& handle) {
+    const HelperLink::Answer a =
+        link_.call(QStringLiteral("Dial"), {entryName_}, HelperLink::Wait::Change);
+    if (!a.ok()) {
+        statusStr_ = a.text;
+        return codeFor(a.problem);
+    }
+    const int code = a.at(0).toInt();
+    if (code != 0) {
+        statusStr_ = a.at(2).toString();
+        return code;
+    }
+    handle = a.at(1).toInt();
+    latest_ = handle;
+    state_ = 0;  // the port is being opened; the signals take it from here
+    return 0;
+}
+
+void HelperRas::stateChanged(int handle, ushort state, const QString& reason) {
+    if (handle != latest_) return;
+    if (state >= 600 && state < 1000) statusStr_ = reason;
+    // A query of the link already saw it up: a late "up" again changes nothing.
+    state_ = state;
+}
+
+void HelperRas::linkEnded(int handle) {
+    if (handle == latest_) state_ = kRasDisconnected;
+    if (onLinkEnded) onLinkEnded(handle);
+}
+
+void HelperRas::currentStatusEx(int handle) {
+    const HelperLink::Answer a = link_.call(QStringLiteral("GetLinkState"), {handle});
+    state_ = a.ok() ? static_cast<std::uint16_t>(a.at(0).toUInt()) : kRasQueryFailed;
+}
+
+void HelperRas::disconnectEx(int handle, int waitMs, int pollMs) {
+    const HelperLink::Answer a = link_.call(QStringLiteral("HangUp"), {handle, waitMs, pollMs},
+                                            HelperLink::Wait::Change);
+    state_ = a.ok() ? static_cast<std::uint16_t>(a.at(0).toUInt()) : kRasQueryFailed;
+}
+
+int HelperRas::deletePhonebook() {
+    const int code = codeAndStatus(QStringLiteral("DeleteEntry"), {entryName_});
+    if (code == 0) entryName_.clear();
+    return code;
+}
+
+Ras::Active HelperRas::getConnection() {
+    const HelperLink::Answer a = link_.call(QStringLiteral("GetConnection"));
+    if (!a.ok()) return {};
+    return {a.at(0).toString(), a.at(1).toInt()};
+}
+
+std::optional<RasProjection> HelperRas::ipProjection(int handle) {
+    const HelperLink::Answer a = link_.call(QStringLiteral("GetProjection"), {handle});
+    if (!a.ok() || !a.at(0).toBool()) return std::nullopt;
+    return RasProjection{a.at(1).toString(), a.at(2).toString(), a.at(3).toString()};
+}
+
+void HelperRas::watch(int /*slot*/, int handle) {
+    watched_ = handle;
+}
+
+// The helper counts from the moment the link came up; a reset is a base kept here.
+bool HelperRas::counters(std::uint64_t& tx, std::uint64_t& rx) {
+    const HelperLink::Answer a = link_.call(QStringLiteral("GetCounters"), {watched_});
+    if (!a.ok()) return false;
+    tx = a.at(0).toULongLong();
+    rx = a.at(1).toULongLong();
+    if (baseOf_ != watched_) {
+        baseOf_ = watched_;
+        baseTx_ = baseRx_ = 0;
+    }
+    return true;
+}
+
+void HelperRas::refreshCounters() {
+    xmited_ = rcved_ = 0;
+    std::uint64_t tx = 0, rx = 0;
+    if (!counters(tx, rx)) return;
+    xmited_ = tx >= baseTx_ ? tx - baseTx_ : 0;
+    rcved_ = rx >= baseRx_ ? rx - baseRx_ : 0;
+}
+
+void HelperRas::resetPerfStats() {
+    xmited_ = rcved_ = 0;
+    std::uint64_t tx = 0, rx = 0;
+    if (!counters(tx, rx)) return;
+    baseTx_ = tx;
+    baseRx_ = rx;
+}
+
+}  // namespace zenrun
