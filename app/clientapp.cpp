@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +16,7 @@
 #include "backend/passwordchange.h"
 #include "backend/registration.h"
 #include "backend/updatenotice.h"
+#include "core/langtext.h"
 #include "core/session.h"
 #include "lines/linelist.h"
 #include "lines/lineview.h"
@@ -27,6 +29,7 @@
 #include "platform/dialogs.h"
 #include "platform/iphelper.h"
 #include "platform/linux/qtdialogs.h"
+#include "platform/notices.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "settings/settingsform.h"
@@ -39,6 +42,7 @@
 #include "vpn/dialmonitor.h"
 #include "vpn/disconnect.h"
 #include "vpn/l2tp.h"
+#include "vpn/layouts.h"
 #include "vpn/repair.h"
 
 namespace zenrun {
@@ -48,7 +52,25 @@ ClientApp::ClientApp(Session& session, Platform& platform, Options options)
     fillSeams();
 }
 
-ClientApp::~ClientApp() = default;
+// The platform outlives the windows: it must not word or show anything through them later.
+ClientApp::~ClientApp() {
+    platform_.notices->show = nullptr;
+    platform_.notices->word = nullptr;
+}
+
+// What the platform tells the user itself (the helper missing, polkit's no) goes to the
+// status label, in the user's language.
+void ClientApp::wireNotices() {
+    ServiceNotices& n = *platform_.notices;
+    n.word = [this](const QString& english, const QString& chinese) {
+        return langtext(session_, english, chinese);
+    };
+    QLabel* label = main_->statuslabel;
+    n.show = [label](const QString& text) {
+        setred(*label);
+        label->setText(text);
+    };
+}
 
 void ClientApp::fillSeams() {
     seams_.showLogin = [this] {
@@ -276,6 +298,7 @@ void ClientApp::createSupervision() {
 
 bool ClientApp::start() {
     main_ = std::make_unique<Tfrmmain>(*platform_.clock);
+    wireNotices();
     createLines();
     createLatency();
     makeRoutes();
@@ -297,6 +320,8 @@ bool ClientApp::start() {
     createSettingsInstance();
     main_->centreOnScreen();
     main_->show();
+    // A user whose privileged service is missing learns it now, not at the first Connect.
+    if (platform_.notices->probe) platform_.notices->probe();
     return true;
 }
 

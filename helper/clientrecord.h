@@ -44,6 +44,9 @@ public:
         std::map<QString, QStringList> dnsBefore;
     };
     Leftovers load() const;
+    // The file's text and its reader; a line that is not whole is skipped.
+    static QByteArray serialize(const Leftovers& facts);
+    static Leftovers parse(const QByteArray& text);
     void remove() const;
 
     // The client that added `route`, or empty.

@@ -92,7 +92,16 @@ void Connect::btn_conn2Click() {
     connect(true);
 }
 
-void Connect::entryfailure() {
+void Connect::entryfailure(int code) {
+    // The dial-up service lives in another process that is missing or was told no: the
+    // advice for a broken system service would mislead. The user reads what happened instead.
+    if (code == rascode::kServiceUnreachable || code == rascode::kNotAuthorized) {
+        const QString why = platform_.ras->statusStr();
+        disconnect_.btn_disconnClick();
+        setred(*form_.statuslabel);
+        form_.statuslabel->setText(why);
+        return;
+    }
     const QString br = QStringLiteral("\r\n\r\n");
     const QString text =
         langtext(session_,
@@ -258,13 +267,13 @@ void Connect::connect(bool rotation) {
 
     routes_.addroutesonconnect();
 
-    if (ras.putAllEntryProps(session_.entryname) != 0) {
-        entryfailure();
+    if (const int code = ras.putAllEntryProps(session_.entryname); code != 0) {
+        entryfailure(code);
         return;
     }
     ras.setDialCredentials(cred.user, cred.password);
-    if (ras.putDialProps(session_.entryname) != 0) {
-        entryfailure();
+    if (const int code = ras.putDialProps(session_.entryname); code != 0) {
+        entryfailure(code);
         return;
     }
 

@@ -51,7 +51,7 @@ private:
     void connect(bool rotation);
     // False when connect ends here (the check already said why).
     bool ipcheck(bool rotation, DialCredentials& out);
-    void entryfailure();
+    void entryfailure(int code);
 
     Session& session_;
     Platform& platform_;

@@ -37,6 +37,20 @@ QString HelperLink::notAuthorizedText() const {
         QStringLiteral("没有权限：系统拒绝了这项更改，未做任何更改"));
 }
 
+// A clean end: the helper keeps the DNS servers this client set (they are the user's
+// choice) and undoes the rest, as for a client that vanished. A short wait: the helper
+// answers at once, and the message must leave before the process does.
+HelperLink::~HelperLink() {
+    if (!connection_.isConnected()) return;
+    QDBusMessage msg =
+        QDBusMessage::createMethodCall(QString::fromLatin1(helperbus::kService),
+                                       QString::fromLatin1(helperbus::kPath),
+                                       QString::fromLatin1(helperbus::kInterface),
+                                       QStringLiteral("StopClient"));
+    msg.setAutoStartService(false);
+    connection_.call(msg, QDBus::Block, 1000);
+}
+
 HelperLink::Answer HelperLink::call(const QString& method, const QList<QVariant>& args,
                                     Wait wait) const {
     if (!connection_.isConnected()) {
@@ -88,7 +102,10 @@ void HelperLink::tell(const QString& text) const {
     }
     std::shared_ptr<ServiceNotices> notices = notices_;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [notices, text] { notices->show(text); },
+        QCoreApplication::instance(),
+        [notices, text] {
+            if (notices->show) notices->show(text);
+        },
         Qt::QueuedConnection);
 }
 

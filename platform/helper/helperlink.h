@@ -30,6 +30,9 @@ public:
 
     // `connection` is the system bus (DBUS_SYSTEM_BUS_ADDRESS where set).
     HelperLink(QDBusConnection connection, std::shared_ptr<ServiceNotices> notices);
+    ~HelperLink();
+    HelperLink(const HelperLink&) = delete;
+    HelperLink& operator=(const HelperLink&) = delete;
 
     // On the user-interface thread the wait keeps the window painting; on any other thread it
     // blocks that thread only.

@@ -1,5 +1,7 @@
 #include "platform/linux/resolvconfdns.h"
 
+#include <cerrno>
+
 #include <unistd.h>
 
 #include <QDir>
@@ -43,10 +45,19 @@ void replaceFile(const QString& path, const QByteArray& content) {
     f.close();
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                      QFileDevice::ReadOther);
-    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
-        f.remove();
-        throw DnsError("cannot replace " + path.toStdString());
+    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) == 0)
+        return;
+    const int why = errno;
+    f.remove();
+    // The file alone may be writable, its folder not (the helper's service unit mounts just
+    // /etc/resolv.conf writable): then it is rewritten where it is, in one write.
+    if (why == EBUSY) {
+        QFile in(path);
+        if (in.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+            in.write(content) == content.size() && in.flush() && ::fsync(in.handle()) == 0)
+            return;
     }
+    throw DnsError("cannot replace " + path.toStdString());
 }
 
 QString linkSuffix() {

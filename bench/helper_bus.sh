@@ -1,0 +1,24 @@
+# zenrun-helperd's cost, on the helper's test rig (root): a trivial call's round trip, 2000
+# routes through the helper against netlink in-process, and the client as the desktop user:
+# its memory and what of it runs as root.
+set -euo pipefail
+src="$(cd "$(dirname "$0")/.." && pwd)"
+build="$src/build"
+[ "$(id -u)" = 0 ] || { echo "helper_bus: needs root; skipped"; exit 0; }
+source "$src/tests/helper/helper-rig.sh"
+start_helper
+ip netns exec "$ns" env DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
+  "$build/bench/helper_bench" "$(ip -n "$ns" -o link show dev zr0 | cut -d: -f1)"
+
+# The client itself as nobody, in real mode: every privileged service is the helper's.
+setpriv --reuid=65534 --regid=65534 --clear-groups \
+  env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
+  DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" QT_QPA_PLATFORM=offscreen \
+  ZENRUN_MODE=real "$build/app/zenrun" >/dev/null 2>&1 &
+client=$!
+sleep 4
+rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$client/status")
+user=$(ps -o user= -p "$client")
+roots=$(ps -o pid=,user=,comm= --ppid "$client" | awk '$2 == "root"' | wc -l)
+kill "$client"; wait "$client" 2>/dev/null || true
+echo "client as $user: RSS $((rss / 1024)) MB; processes of it running as root: $roots (the helper is the bus's)"
