@@ -146,9 +146,9 @@ TEST(Localisation, TraditionalExceptionsUseTheirOwnSource) {
     rig.open();
     rig.form->lang->setCurrentIndex(2);
     rig.login->localisation().langChange();
-    // The character table gives 启 its first traditional form.
+    // The Taiwan form of 启, not OpenCC's standard 啓.
     EXPECT_EQ(rig.main.btn_conn->text(), totraditional(QStringLiteral("启 动")));
-    EXPECT_EQ(rig.main.btn_conn->text(), "啓 動");
+    EXPECT_EQ(rig.main.btn_conn->text(), "啟 動");
     EXPECT_EQ(rig.form->Label3->text(), "Zenrun 11.0");
     EXPECT_EQ(rig.form->sLabel1->text(), "用戶名:");
 }
