@@ -13,6 +13,7 @@
 #include "backend/login.h"
 #include "backend/loginform.h"
 #include "backend/passwordchange.h"
+#include "backend/qttranslations.h"
 #include "backend/registration.h"
 #include "backend/updatenotice.h"
 #include "core/session.h"
@@ -275,6 +276,8 @@ void ClientApp::createSupervision() {
 // --- end Session supervision -----------------------------------------------------------
 
 bool ClientApp::start() {
+    // The login window speaks Chinese until a language is chosen, its message boxes too.
+    useqttranslations(session_.langindex);
     main_ = std::make_unique<Tfrmmain>(*platform_.clock);
     createLines();
     createLatency();

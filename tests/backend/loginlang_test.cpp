@@ -135,6 +135,11 @@ TEST(Localisation, EachLanguageSetsEveryTextOfBothWindows) {
         EXPECT_EQ(rig.main.routetype->count(), 1);
         EXPECT_EQ(rig.form->windowTitle(), "Zenrun 11.0");
         EXPECT_EQ(rig.main.windowTitle(), "Zenrun 11.0");
+        // Qt's own buttons switch with the language (qt6-translations-l10n).
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"),
+                  expected(langindex, "确定", "OK"));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"),
+                  expected(langindex, "取消", "Cancel"));
     }
 }
 
