@@ -166,7 +166,7 @@ void ClientApp::createLines() {
 void ClientApp::createLatency() {
     Tfrmmain& f = *main_;
     speedTest_ = std::make_unique<SpeedTest>(session_, platform_, f, *lineView_);
-    speedForm_ = std::make_unique<TForm1>();
+    speedForm_ = std::make_unique<TForm1>(main_.get());  // destroyed before main_
     singleTest_ = std::make_unique<SingleTest>(session_, platform_, f, *speedForm_);
     linkWatcher_ = std::make_unique<LinkWatcher>(session_, platform_, f, *speedTest_);
     SpeedTest* batch = speedTest_.get();
