@@ -35,6 +35,7 @@
 #include "session/statusreport.h"
 #include "session/trafficdisplay.h"
 #include "ui/mainwindow.h"
+#include "ui/uifont.h"
 #include "ui/webpane.h"
 #include "vpn/connect.h"
 #include "vpn/dialmonitor.h"
@@ -276,8 +277,10 @@ void ClientApp::createSupervision() {
 // --- end Session supervision -----------------------------------------------------------
 
 bool ClientApp::start() {
-    // The login window speaks Chinese until a language is chosen, its message boxes too.
+    // The login window speaks Chinese until a language is chosen, its message boxes too;
+    // every window draws with the program's one typeface.
     useqttranslations(session_.langindex);
+    useuifont();
     main_ = std::make_unique<Tfrmmain>(*platform_.clock);
     createLines();
     createLatency();
