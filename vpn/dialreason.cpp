@@ -24,9 +24,10 @@ QString dialreasontext(int langindex, RasReason reason, const QString& serviceTe
         case RasReason::Xl2tpdMissing:
             return say("xl2tpd is not installed (package xl2tpd)", "未安装xl2tpd（软件包xl2tpd）");
         case RasReason::RefusedValue:
-            return say("the line address, user name or password holds a character that cannot "
-                       "be dialled",
-                       "线路地址、用户名或密码含有无法拨号的字符");
+            return say(
+                "the line address, user name or password holds a character that cannot "
+                "be dialled",
+                "线路地址、用户名或密码含有无法拨号的字符");
         case RasReason::EntryUnwritable:
             return say("the dial-up entry could not be written", "无法写入拨号设置");
         case RasReason::EntryMissing:

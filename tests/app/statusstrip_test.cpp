@@ -38,15 +38,15 @@ struct StatusStrip : ClientFixture, ::testing::WithParamInterface<int> {
         session.taskmincheck = QStringLiteral("1");  // the window stays out of the tray
         // What the login writes, with the demo back-end's account text and a long address.
         const int l = GetParam();
-        form().userlabel->setText(langtext(l, QStringLiteral("UserName："),
-                                           QStringLiteral("用户名：")) +
-                                  QStringLiteral("demo  ") +
-                                  (l == 2   ? QStringLiteral("Expires: 2027-12-31")
-                                   : l == 3 ? QStringLiteral("到期時間：2027-12-31")
-                                            : QStringLiteral("到期时间：2027-12-31")));
-        form().localiplabel->setText(langtext(l, QStringLiteral("Local IP："),
-                                              QStringLiteral("本地IP为：")) +
-                                     QStringLiteral("255.255.255.255"));
+        form().userlabel->setText(
+            langtext(l, QStringLiteral("UserName："), QStringLiteral("用户名：")) +
+            QStringLiteral("demo  ") +
+            (l == 2   ? QStringLiteral("Expires: 2027-12-31")
+             : l == 3 ? QStringLiteral("到期時間：2027-12-31")
+                      : QStringLiteral("到期时间：2027-12-31")));
+        form().localiplabel->setText(
+            langtext(l, QStringLiteral("Local IP："), QStringLiteral("本地IP为：")) +
+            QStringLiteral("255.255.255.255"));
         form().statuslabel->setText(
             langtext(l, QStringLiteral("Disconnected"), QStringLiteral("未连接")));
     }
@@ -162,9 +162,9 @@ INSTANTIATE_TEST_SUITE_P(Languages, StatusStrip, ::testing::Values(1, 2, 3),
 TEST_F(ClientFixture, EveryControlDrawsInTheOneTypeface) {
     start();
     const QString face = QFontInfo(QApplication::font()).family();
-    const QWidget* controls[] = {form().vt1,        form().btn_conn,  form().statuslabel,
-                                 form().IPAddrTxt,  form().GroupBox2, form().linenametxt,
-                                 form().menuBar(),  form().sCheckBox1};
+    const QWidget* controls[] = {form().vt1,       form().btn_conn,  form().statuslabel,
+                                 form().IPAddrTxt, form().GroupBox2, form().linenametxt,
+                                 form().menuBar(), form().sCheckBox1};
     for (const QWidget* w : controls)
         EXPECT_EQ(QFontInfo(w->font()).family(), face) << w->objectName().toStdString();
     EXPECT_EQ(QFontInfo(form().vt1->viewport()->font()).family(), face);

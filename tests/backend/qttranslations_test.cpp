@@ -52,8 +52,8 @@ TEST(MessageBoxes, QtsButtonsSpeakTheInterfaceLanguage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.langindex);
         ASSERT_TRUE(useqttranslations(c.langindex)) << "qt6-translations-l10n is missing";
-        const Seen seen = showbox(dialogs, QStringLiteral("Zenrun 11.0"), QStringLiteral("?"),
-                                  MsgButtons::YesNo);
+        const Seen seen =
+            showbox(dialogs, QStringLiteral("Zenrun 11.0"), QStringLiteral("?"), MsgButtons::YesNo);
         EXPECT_EQ(seen.buttons, c.buttons);
     }
     // Simplified and traditional differ where Qt's words do.
