@@ -14,6 +14,7 @@
 #include "backend/login.h"
 #include "backend/loginform.h"
 #include "backend/passwordchange.h"
+#include "backend/qttranslations.h"
 #include "backend/registration.h"
 #include "backend/updatenotice.h"
 #include "core/langtext.h"
@@ -37,6 +38,7 @@
 #include "session/statusreport.h"
 #include "session/trafficdisplay.h"
 #include "ui/mainwindow.h"
+#include "ui/uifont.h"
 #include "ui/webpane.h"
 #include "vpn/connect.h"
 #include "vpn/dialmonitor.h"
@@ -187,7 +189,7 @@ void ClientApp::createLines() {
 void ClientApp::createLatency() {
     Tfrmmain& f = *main_;
     speedTest_ = std::make_unique<SpeedTest>(session_, platform_, f, *lineView_);
-    speedForm_ = std::make_unique<TForm1>();
+    speedForm_ = std::make_unique<TForm1>(main_.get());  // destroyed before main_
     singleTest_ = std::make_unique<SingleTest>(session_, platform_, f, *speedForm_);
     linkWatcher_ = std::make_unique<LinkWatcher>(session_, platform_, f, *speedTest_);
     SpeedTest* batch = speedTest_.get();
@@ -297,6 +299,10 @@ void ClientApp::createSupervision() {
 // --- end Session supervision -----------------------------------------------------------
 
 bool ClientApp::start() {
+    // The login window speaks Chinese until a language is chosen, its message boxes too;
+    // every window draws with the program's one typeface.
+    useqttranslations(session_.langindex);
+    useuifont();
     main_ = std::make_unique<Tfrmmain>(*platform_.clock);
     wireNotices();
     createLines();

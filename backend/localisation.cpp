@@ -13,6 +13,7 @@
 #include <QTreeView>
 
 #include "backend/loginform.h"
+#include "backend/qttranslations.h"
 #include "core/appinfo.h"
 #include "core/langtext.h"
 #include "core/session.h"
@@ -79,6 +80,7 @@ void Localisation::langChange() {
     const int index = login_.lang->currentIndex();
     if (index < 0) return;
     session_.langindex = index + 1;
+    useqttranslations(session_.langindex);
     applyLogin();
     login_.setWindowTitle(apptitle(session_));
     main_.setWindowTitle(apptitle(session_));

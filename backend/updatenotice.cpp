@@ -9,7 +9,6 @@
 #include "platform/dialogs.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
-#include "ui/uifont.h"
 
 namespace zenrun {
 
@@ -34,7 +33,6 @@ TForm6::TForm6(QWidget* parent) : QDialog(parent) {
     sLabel1->setGeometry(20, 16, 320, 80);
     sLabel1->setWordWrap(true);
     sLabel1->setStyleSheet(QStringLiteral("color: red;"));
-    sLabel1->setFont(uifont(QStringLiteral("Arial"), 12));
     sButton1 = new QPushButton(QStringLiteral("立即下载"), this);
     sButton1->setObjectName(QStringLiteral("sButton1"));
     sButton1->setGeometry(70, 110, 100, 30);

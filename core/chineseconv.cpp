@@ -56,9 +56,25 @@ CharMap loadtable(const char* name) {
     return map;
 }
 
+// OpenCC's character table gives its own standard forms (爲, 啓, 衆); readers in Taiwan
+// and Hong Kong, and the locale mapping the forms were written against, expect 為, 啟, 眾.
+// So each result goes through the Taiwan variants table as well, composed into one map
+// that still takes one character to one character.
+CharMap withvariants(CharMap map, const CharMap& variants) {
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const auto v = variants.constFind(it.value());
+        if (v != variants.constEnd()) it.value() = *v;
+    }
+    // A variant written in simplified text too (着 → 著) has no entry of its own above.
+    for (auto v = variants.constBegin(); v != variants.constEnd(); ++v)
+        if (!map.contains(v.key())) map.insert(v.key(), v.value());
+    return map;
+}
+
 // Function-local statics: each table is read once, on first use, safely from any thread.
 const CharMap& simplifiedtotraditional() {
-    static const CharMap map = loadtable("STCharacters.ocd2");
+    static const CharMap map =
+        withvariants(loadtable("STCharacters.ocd2"), loadtable("TWVariants.ocd2"));
     return map;
 }
 

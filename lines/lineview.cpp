@@ -17,14 +17,12 @@
 #include "platform/dialogs.h"
 #include "platform/platform.h"
 #include "ui/mainwindow.h"
-#include "ui/uifont.h"
 
 namespace zenrun {
 
 namespace {
 constexpr int kHeaderHeight = 22;
 constexpr int kColumnWidths[] = {155, 75, 70, 50};
-constexpr int kFontPixels = 12;
 }  // namespace
 
 LineView::LineView(Session& session, Platform& platform, Tfrmmain& form)
@@ -59,7 +57,6 @@ void LineView::setupView() {
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setSortingEnabled(false);  // sorted only on request
     v->setContextMenuPolicy(Qt::CustomContextMenu);
-    v->setFont(uifont(QStringLiteral("SimSun"), kFontPixels));
 
     QHeaderView* h = v->header();
     h->setVisible(true);

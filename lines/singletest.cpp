@@ -52,6 +52,11 @@ void SingleTest::cesuClick() {
     dialog_.ListBox1->clear();
     dialog_.move(form_.x() + 300, form_.y() + 20);
     dialog_.show();
+    // Asked for again while open (perhaps minimised or behind another program): it comes
+    // to the front with the focus, so the new series is seen.
+    dialog_.setWindowState(dialog_.windowState() & ~Qt::WindowMinimized);
+    dialog_.raise();
+    dialog_.activateWindow();
     host_ = record->ip;
     receiveTimeout_ = kTimeoutMs;
 

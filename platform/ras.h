@@ -34,6 +34,21 @@ inline constexpr int kNotAuthorized = 5;   // the system refused the change (acc
 inline constexpr int kServiceUnreachable = 711;  // the service that dials cannot be reached
 }  // namespace rascode
 
+// Why the last call failed, for the caller to word in the user's language; statusStr() keeps
+// the English text with its details (paths, values) for logs.
+enum class RasReason {
+    Unknown,          // nothing more to say than statusStr()
+    NoKernelPpp,      // the kernel has no PPP support (/dev/ppp, module ppp_generic)
+    NeedsRoot,        // the PPP device opens only with administrator rights
+    PppdMissing,      // package ppp
+    PptpMissing,      // package pptp-linux
+    Xl2tpdMissing,    // package xl2tpd
+    RefusedValue,     // a server, user name or password the dial cannot carry
+    EntryUnwritable,  // the phonebook entry could not be written
+    EntryMissing,     // the phonebook entry is not there (or not readable)
+    ProgramFailed,    // a dial-up program could not be started, or is busy with another link
+};
+
 enum class VpnStrategy { PptpFirst, L2tpOnly };
 enum class EntryEncryption { Optional, RequireMax };
 
@@ -91,7 +106,8 @@ struct RasProjection {
 //     name and password with it. Each returns 0 or a code.
 //  2. setEntryName(name); getDialParams() reads the stored credentials back (0 or a code);
 //     connectEx(handle) starts the dial and returns at once: 0 with `handle` set (non-zero),
-//     or a code with statusStr() worded. Nothing is written or started when it fails.
+//     or a code with statusStr() worded and statusReason() set. Nothing is written or
+//     started when it fails.
 //  3. From then on the dial advances by itself: connectState() moves through steps below
 //     0x2000 to kRasConnected, or to a dial error 602..999 when the dial fails (the handle then
 //     names a dead connection). Notifications are stored as they arrive; nothing else is needed
@@ -156,8 +172,9 @@ public:
     };
     // The first active dial-up connection (empty name and 0 when none).
     virtual Active getConnection() = 0;
-    // The text of the last error.
+    // The text of the last error (English, with details), and why it happened.
     QString statusStr() const { return statusStr_; }
+    RasReason statusReason() const { return statusReason_; }
     // The link's addresses; empty while it is not up.
     virtual std::optional<RasProjection> ipProjection(int handle) = 0;
 
@@ -177,6 +194,7 @@ protected:
     QString paramUser_, paramPassword_;  // read by getDialParams
     QString entryName_;
     QString statusStr_;
+    RasReason statusReason_ = RasReason::Unknown;
 };
 
 }  // namespace zenrun

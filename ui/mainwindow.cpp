@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 #include "core/appinfo.h"
 #include "ui/appicon.h"
@@ -29,6 +30,7 @@ namespace zenrun {
 namespace {
 constexpr int kClientWidth = 690;
 constexpr int kClientHeight = 488;
+constexpr int kStripHeight = 60;  // three rows of the status strip
 
 template <typename W>
 W* place(W* w, int x, int y, int width, int height) {
@@ -70,7 +72,7 @@ void Tfrmmain::buildControls() {
     web1 = place(new WebPane(client), 0, 0, kClientWidth, 96);
     web1->setObjectName(QStringLiteral("web1"));
 
-    GroupBox2 = place(new QGroupBox(client), 6, 100, 250, 222);
+    GroupBox2 = place(new QGroupBox(client), 6, 100, 250, 214);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     rb_pptp = place(new QRadioButton(QStringLiteral("PPTP"), GroupBox2), 12, 20, 80, 22);
     rb_pptp->setObjectName(QStringLiteral("rb_pptp"));
@@ -93,16 +95,16 @@ void Tfrmmain::buildControls() {
     sCheckBox1 = place(new QCheckBox(QStringLiteral("增加加密"), GroupBox2), 12, 188, 200, 22);
     sCheckBox1->setObjectName(QStringLiteral("sCheckBox1"));
 
-    btn_conn = place(new QPushButton(QStringLiteral("连 接"), client), 6, 328, 122, 34);
+    btn_conn = place(new QPushButton(QStringLiteral("连 接"), client), 6, 318, 122, 32);
     btn_conn->setObjectName(QStringLiteral("btn_conn"));
-    btn_disconn = place(new QPushButton(QStringLiteral("断 开"), client), 134, 328, 122, 34);
+    btn_disconn = place(new QPushButton(QStringLiteral("断 开"), client), 134, 318, 122, 32);
     btn_disconn->setObjectName(QStringLiteral("btn_disconn"));
     btn_disconn->setEnabled(false);
-    btn_conn2 = place(new QPushButton(QStringLiteral("连 接"), client), 6, 328, 122, 34);
+    btn_conn2 = place(new QPushButton(QStringLiteral("连 接"), client), 6, 318, 122, 32);
     btn_conn2->setObjectName(QStringLiteral("btn_conn2"));
     btn_conn2->hide();
 
-    web2 = place(new WebPane(client), 6, 368, 250, 90);
+    web2 = place(new WebPane(client), 6, 354, 250, kClientHeight - kStripHeight - 358);
     web2->setObjectName(QStringLiteral("web2"));
 
     linenametxt = place(new QLineEdit(client), 262, 102, 336, 26);
@@ -110,7 +112,7 @@ void Tfrmmain::buildControls() {
     linenamesearch = place(new QPushButton(QStringLiteral("搜索"), client), 604, 101, 80, 28);
     linenamesearch->setObjectName(QStringLiteral("linenamesearch"));
 
-    vt1 = place(new QTreeView(client), 262, 134, 422, 324);
+    vt1 = place(new QTreeView(client), 262, 134, 422, kClientHeight - kStripHeight - 138);
     vt1->setObjectName(QStringLiteral("vt1"));
     vt1->setRootIsDecorated(false);
     vt1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -122,29 +124,43 @@ void Tfrmmain::buildControls() {
     sButton2->setObjectName(QStringLiteral("sButton2"));
     sButton2->hide();
 
-    Panel1 = place(new QFrame(client), 0, 462, kClientWidth, 26);
+    // The status strip is three rows, so every text of every state shows whole in each
+    // language: a dial error (up to ~90 characters in English) next to the connection mode,
+    // the traffic and online time next to the line, the account next to the local address.
+    // Long texts do not share a row with each other. Within a row the labels share the width
+    // by weight, so an outside text longer than any of ours (a line name, the account
+    // information) cannot cover its neighbour and is shortened with a sign instead.
+    Panel1 = place(new QFrame(client), 0, kClientHeight - kStripHeight, kClientWidth, kStripHeight);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::StyledPanel);
-    // The strip shares its width by weight, so a long account text cannot cover its
-    // neighbours; a short text leaves its surplus to the others, and what still does not
-    // fit is shortened with a sign.
-    auto* strip = new StripLayout(Panel1);
-    strip->setContentsMargins(4, 0, 4, 0);
-    strip->setSpacing(8);
-    auto label = [this, strip](const char* name, const QString& text, int weight) {
+    auto* rows = new QVBoxLayout(Panel1);
+    rows->setContentsMargins(4, 2, 4, 2);
+    rows->setSpacing(0);
+    auto row = [rows] {
+        auto* strip = new StripLayout;
+        strip->setSpacing(12);
+        rows->addLayout(strip);
+        return strip;
+    };
+    auto label = [this](StripLayout* strip, const char* name, const QString& text, int weight,
+                        Qt::Alignment align = Qt::AlignLeft) {
         auto* l = new ElideLabel(text, Panel1);
         l->setObjectName(QString::fromLatin1(name));
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        l->setAlignment(align | Qt::AlignVCenter);
         strip->addWidget(l, weight);
         return l;
     };
-    statuslabel = label("statuslabel", QStringLiteral("未连接"), 3);
+    StripLayout* first = row();
+    statuslabel = label(first, "statuslabel", QStringLiteral("未连接"), 5);
     statuslabel->setStyleSheet(QStringLiteral("color: red;"));
-    datalabel = label("datalabel", {}, 9);
-    userlabel = label("userlabel", {}, 8);
-    localiplabel = label("localiplabel", {}, 5);
-    linelabel = label("linelabel", {}, 5);
-    protocollabel = label("protocollabel", QStringLiteral("连接方式：自动"), 4);
+    protocollabel = label(first, "protocollabel", QStringLiteral("连接方式：自动"), 1, Qt::AlignRight);
+    StripLayout* second = row();
+    datalabel = label(second, "datalabel", {}, 3);
+    linelabel = label(second, "linelabel", {}, 2, Qt::AlignRight);
+    StripLayout* third = row();
+    userlabel = label(third, "userlabel", {}, 3);
+    localiplabel = label(third, "localiplabel", {}, 2, Qt::AlignRight);
 
     linemenu = new QMenu(this);
     linemenu->setObjectName(QStringLiteral("linemenu"));

@@ -53,7 +53,9 @@ public:
     QPushButton* linenamesearch = nullptr;
     QTreeView* vt1 = nullptr;
     QFrame* Panel1 = nullptr;
-    // The status strip: each label shortens its text with "…" and shows it whole as a tooltip.
+    // The status strip, three rows: statuslabel | protocollabel, datalabel | linelabel,
+    // userlabel | localiplabel. Each label shortens a text too long even for its row with
+    // "…" and shows it whole as a tooltip.
     ElideLabel* statuslabel = nullptr;
     ElideLabel* datalabel = nullptr;
     ElideLabel* userlabel = nullptr;

@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "platform/ras.h"
 #include "ui/mainwindow.h"
+#include "vpn/dialreason.h"
 #include "vpn/disconnect.h"
 #include "vpn/l2tp.h"
 #include "vpn/layouts.h"
@@ -284,7 +285,8 @@ void Connect::connect(bool rotation) {
     if (code != 0) {
         form_.statuslabel->setText(
             langtext(session_, QStringLiteral("Error cole:"), QStringLiteral("错误代码")) +
-            QString::number(code) + QLatin1Char('-') + ras.statusStr());
+            QString::number(code) + QLatin1Char('-') +
+            dialreasontext(session_.langindex, ras.statusReason(), ras.statusStr()));
         // The routes stay: the next disconnect or the exit removes them.
         idlelayout(form_, session_);
         disconnect_.clearvpnentry();

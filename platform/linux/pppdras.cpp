@@ -106,8 +106,9 @@ QString PppdRas::peersPath(const QString& name) const {
     return paths_.peersDir + QLatin1Char('/') + pppd::linkName(name);
 }
 
-int PppdRas::refuse(int code, const QString& why) {
+int PppdRas::refuse(int code, RasReason reason, const QString& why) {
     statusStr_ = why;
+    statusReason_ = reason;
     return code;
 }
 
@@ -122,22 +123,27 @@ QString PppdRas::resolve(const QString& program) const {
     return sbin.isEmpty() ? QStandardPaths::findExecutable(program) : sbin;
 }
 
-QString PppdRas::preflight(bool l2tp) const {
+PppdRas::Missing PppdRas::preflight(bool l2tp) const {
     const int fd = ::open(QFile::encodeName(paths_.devPpp).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         if (errno == EACCES || errno == EPERM)
-            return QStringLiteral("%1 cannot be opened without administrator rights (run as root)")
-                .arg(paths_.devPpp);
-        return QStringLiteral("this system has no kernel PPP support (%1, module ppp_generic)")
-            .arg(paths_.devPpp);
+            return {RasReason::NeedsRoot,
+                    QStringLiteral("%1 cannot be opened without administrator rights (run as root)")
+                        .arg(paths_.devPpp)};
+        return {RasReason::NoKernelPpp,
+                QStringLiteral("this system has no kernel PPP support (%1, module ppp_generic)")
+                    .arg(paths_.devPpp)};
     }
     ::close(fd);
     if (resolve(paths_.pppd).isEmpty())
-        return QStringLiteral("pppd is not installed (%1, package ppp)").arg(paths_.pppd);
+        return {RasReason::PppdMissing,
+                QStringLiteral("pppd is not installed (%1, package ppp)").arg(paths_.pppd)};
     if (!l2tp && resolve(paths_.pptp).isEmpty())
-        return QStringLiteral("pptp is not installed (%1, package pptp-linux)").arg(paths_.pptp);
+        return {RasReason::PptpMissing,
+                QStringLiteral("pptp is not installed (%1, package pptp-linux)").arg(paths_.pptp)};
     if (l2tp && resolve(paths_.xl2tpd).isEmpty())
-        return QStringLiteral("xl2tpd is not installed (%1, package xl2tpd)").arg(paths_.xl2tpd);
+        return {RasReason::Xl2tpdMissing,
+                QStringLiteral("xl2tpd is not installed (%1, package xl2tpd)").arg(paths_.xl2tpd)};
     return {};
 }
 
@@ -155,21 +161,22 @@ int PppdRas::writeEntry(const QString& name, const pppd::StoredEntry& stored) {
     if (pptp.isEmpty()) pptp = paths_.pptp;  // the dial's preflight names it if it stays missing
     if (!stored.entry.l2tp())
         if (QString why = pppd::checkProgramPath(pptp); !why.isEmpty())
-            return refuse(rascode::kPortNotAvailable, why);
+            return refuse(rascode::kPortNotAvailable, RasReason::ProgramFailed, why);
     if (!QDir().mkpath(paths_.peersDir))
-        return refuse(rascode::kCannotWritePhonebook,
+        return refuse(rascode::kCannotWritePhonebook, RasReason::EntryUnwritable,
                       QStringLiteral("cannot create %1").arg(paths_.peersDir));
     const QString why =
         writePrivateFile(peersPath(name), pppd::peersFile(name, stored, pptp).toUtf8());
-    if (!why.isEmpty()) return refuse(rascode::kCannotWritePhonebook, why);
+    if (!why.isEmpty())
+        return refuse(rascode::kCannotWritePhonebook, RasReason::EntryUnwritable, why);
     return 0;
 }
 
 int PppdRas::putAllEntryProps(const QString& name) {
     if (QString why = pppd::checkEntryName(name); !why.isEmpty())
-        return refuse(rascode::kInvalidName, why);
+        return refuse(rascode::kInvalidName, RasReason::RefusedValue, why);
     if (QString why = pppd::checkServer(entry_.phoneNumber); !why.isEmpty())
-        return refuse(rascode::kCannotLoadString, why);
+        return refuse(rascode::kCannotLoadString, RasReason::RefusedValue, why);
     pppd::StoredEntry stored;
     // Replacing an entry keeps the credentials stored with it.
     if (const auto old = readEntry(name)) stored = *old;
@@ -179,16 +186,16 @@ int PppdRas::putAllEntryProps(const QString& name) {
 
 int PppdRas::putDialProps(const QString& name) {
     if (QString why = pppd::checkEntryName(name); !why.isEmpty())
-        return refuse(rascode::kInvalidName, why);
+        return refuse(rascode::kInvalidName, RasReason::RefusedValue, why);
     auto stored = readEntry(name);
     if (!stored)
         return refuse(
-            rascode::kCannotFindPhonebookEntry,
+            rascode::kCannotFindPhonebookEntry, RasReason::EntryMissing,
             QStringLiteral("there is no dial-up entry %1 (%2)").arg(name, peersPath(name)));
     if (QString why = pppd::checkSecret(QStringLiteral("user name"), dialUser_); !why.isEmpty())
-        return refuse(rascode::kCannotLoadString, why);
+        return refuse(rascode::kCannotLoadString, RasReason::RefusedValue, why);
     if (QString why = pppd::checkSecret(QStringLiteral("password"), dialPassword_); !why.isEmpty())
-        return refuse(rascode::kCannotLoadString, why);
+        return refuse(rascode::kCannotLoadString, RasReason::RefusedValue, why);
     stored->user = dialUser_;
     stored->password = dialPassword_;
     stored->hasCredentials = true;
@@ -207,10 +214,10 @@ QString PppdRas::phoneNumberOf(const QString& name) {
 
 int PppdRas::deletePhonebook() {
     if (!pppd::checkEntryName(entryName_).isEmpty())
-        return refuse(rascode::kCannotFindPhonebookEntry,
+        return refuse(rascode::kCannotFindPhonebookEntry, RasReason::EntryMissing,
                       QStringLiteral("there is no dial-up entry \"%1\"").arg(entryName_));
     if (!QFile::remove(peersPath(entryName_)))
-        return refuse(rascode::kCannotFindPhonebookEntry,
+        return refuse(rascode::kCannotFindPhonebookEntry, RasReason::EntryMissing,
                       QStringLiteral("cannot delete %1").arg(peersPath(entryName_)));
     entryName_.clear();
     return 0;
@@ -221,7 +228,7 @@ int PppdRas::deletePhonebook() {
 int PppdRas::getDialParams() {
     const auto stored = readEntry(entryName_);
     if (!stored)
-        return refuse(rascode::kCannotFindPhonebookEntry,
+        return refuse(rascode::kCannotFindPhonebookEntry, RasReason::EntryMissing,
                       QStringLiteral("there is no dial-up entry \"%1\" in %2")
                           .arg(entryName_, paths_.peersDir));
     paramUser_ = stored->user;
@@ -231,24 +238,24 @@ int PppdRas::getDialParams() {
 
 int PppdRas::connectEx(int& handle) {
     if (QString why = pppd::checkEntryName(entryName_); !why.isEmpty())
-        return refuse(rascode::kCannotFindPhonebookEntry, why);
+        return refuse(rascode::kCannotFindPhonebookEntry, RasReason::EntryMissing, why);
     const auto stored = readEntry(entryName_);
     if (!stored)
-        return refuse(rascode::kCannotFindPhonebookEntry,
+        return refuse(rascode::kCannotFindPhonebookEntry, RasReason::EntryMissing,
                       QStringLiteral("there is no dial-up entry \"%1\" in %2")
                           .arg(entryName_, paths_.peersDir));
     // The file may have been edited since we wrote it: what reaches pppd is checked again.
     const bool l2tp = stored->entry.l2tp();
     if (QString why = pppd::checkServer(stored->entry.phoneNumber); !why.isEmpty())
-        return refuse(rascode::kCannotLoadString, why);
+        return refuse(rascode::kCannotLoadString, RasReason::RefusedValue, why);
     for (const auto& [what, value] : {std::pair{QStringLiteral("user name"), stored->user},
                                       std::pair{QStringLiteral("password"), stored->password},
                                       std::pair{QStringLiteral("user name"), paramUser_},
                                       std::pair{QStringLiteral("password"), paramPassword_}})
         if (QString why = pppd::checkSecret(what, value); !why.isEmpty())
-            return refuse(rascode::kCannotLoadString, why);
-    if (QString why = preflight(l2tp); !why.isEmpty())
-        return refuse(rascode::kPortNotAvailable, why);
+            return refuse(rascode::kCannotLoadString, RasReason::RefusedValue, why);
+    if (const Missing missing = preflight(l2tp); !missing.why.isEmpty())
+        return refuse(rascode::kPortNotAvailable, missing.reason, missing.why);
 
     // Ended dials are only remembered to answer for their handles; unknown handles answer alike.
     // One whose pppd is still on its way out (the interface goes before pppd has ended) stays
@@ -268,12 +275,12 @@ int PppdRas::connectEx(int& handle) {
     if (l2tp) {
         for (const auto& [h, other] : dials_)
             if (other->l2tp && !other->over)
-                return refuse(rascode::kPortNotAvailable,
+                return refuse(rascode::kPortNotAvailable, RasReason::ProgramFailed,
                               QStringLiteral("another L2TP link of this program is still up"));
         if (QString why = xl2tpd_->dial(resolve(paths_.xl2tpd), link->linkname,
                                         stored->entry.phoneNumber, options);
             !why.isEmpty())
-            return refuse(rascode::kPortNotAvailable, why);
+            return refuse(rascode::kPortNotAvailable, RasReason::ProgramFailed, why);
     } else {
         link->pppd = std::make_unique<QProcess>();
         link->pppd->setProgram(resolve(paths_.pppd));
@@ -285,7 +292,7 @@ int PppdRas::connectEx(int& handle) {
         link->pppd->start();
         if (!link->pppd->waitForStarted(5000))
             return refuse(
-                rascode::kPortNotAvailable,
+                rascode::kPortNotAvailable, RasReason::ProgramFailed,
                 QStringLiteral("pppd could not be started (%1)").arg(resolve(paths_.pppd)));
         link->pid = static_cast<pid_t>(link->pppd->processId());
         const int h = link->handle;
@@ -379,6 +386,7 @@ void PppdRas::ended(Link& link, int exitStatus) {
                 : pppd::exitMeaning(exitStatus);
         link.state = static_cast<std::uint16_t>(m.code);
         statusStr_ = m.reason;
+        statusReason_ = RasReason::Unknown;  // the dial error's code says it
     }
     if (onStateChanged) onStateChanged(link.handle, link.state, link.up ? QString() : statusStr_);
     if (link.handle == latest_) state_ = link.state;

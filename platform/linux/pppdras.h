@@ -73,7 +73,11 @@ public:
     void cleanupLeftovers();
 
     // Empty when a dial of this kind can start here; otherwise what is missing, in words.
-    QString preflight(bool l2tp) const;
+    struct Missing {
+        RasReason reason = RasReason::Unknown;
+        QString why;  // empty: nothing is missing
+    };
+    Missing preflight(bool l2tp) const;
 
     QString peersPath(const QString& name) const;
 
@@ -89,7 +93,7 @@ private:
     void ended(Link& link, int exitStatus);
     void finishL2tpIfIdle();
     std::uint16_t queried(int handle);
-    int refuse(int code, const QString& why);
+    int refuse(int code, RasReason reason, const QString& why);
     QString resolve(const QString& program) const;
     int writeEntry(const QString& name, const pppd::StoredEntry& stored);
     std::optional<pppd::StoredEntry> readEntry(const QString& name) const;

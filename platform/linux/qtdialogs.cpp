@@ -3,9 +3,21 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 
 namespace zenrun {
+
+int QtDialogs::titleWidth(const QString& caption, QFont font) {
+    // Window managers draw titles in a bold face, often larger than the dialog's own; beside
+    // the title sit the frame's icon and its minimise, maximise and close buttons.
+    constexpr int kFrameAllowance = 150;
+    font.setBold(true);
+    if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * 1.25);
+    else font.setPixelSize(font.pixelSize() * 5 / 4);
+    return QFontMetrics(font).horizontalAdvance(caption) + kFrameAllowance;
+}
 
 MsgAnswer QtDialogs::messageBox(const QString& caption, const QString& text, MsgIcon icon,
                                 MsgButtons buttons) {
@@ -27,6 +39,13 @@ MsgAnswer QtDialogs::messageBox(const QString& caption, const QString& text, Msg
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
     }
+    // A short text with one button makes a box narrower than its title, which the window
+    // manager then cuts to "Ze…0". The box sizes itself from its layout's minimum width, so
+    // a spacer as wide as the title keeps it whole.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(titleWidth(caption, box.font()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     switch (box.exec()) {
         case QMessageBox::Yes: return MsgAnswer::Yes;
         case QMessageBox::No: return MsgAnswer::No;

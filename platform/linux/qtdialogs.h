@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QPointer>
 #include <QSystemTrayIcon>
 
@@ -16,6 +17,9 @@ public:
                      int timeoutMs) override;
     void setClipboardText(const QString& text) override;
     QString clipboardText() const override;
+
+    // How wide a window must be for its frame to show `caption` whole.
+    static int titleWidth(const QString& caption, QFont font);
 
     // Balloons appear at this icon; without one they are dropped.
     void setTrayIcon(QSystemTrayIcon* icon) { tray_ = icon; }

@@ -61,11 +61,13 @@ int SimRas::getDialParams() {
     calls_ << QStringLiteral("getDialParams ") + entryName_;
     if (const int code = std::exchange(failGetParams_, 0)) {
         statusStr_ = QStringLiteral("The dial parameters could not be read.");
+        statusReason_ = RasReason::EntryMissing;
         return code;
     }
     auto it = phonebook_.find(entryName_);
     if (it == phonebook_.end()) {
         statusStr_ = QStringLiteral("The phonebook entry does not exist.");
+        statusReason_ = RasReason::EntryMissing;
         return rascode::kCannotFindPhonebookEntry;
     }
     paramUser_ = it->second.user;
@@ -77,11 +79,13 @@ int SimRas::connectEx(int& handle) {
     calls_ << QStringLiteral("connectEx ") + entryName_;
     if (const int code = std::exchange(failConnect_, 0)) {
         statusStr_ = failConnectText_;
+        statusReason_ = failConnectReason_;
         return code;
     }
     auto it = phonebook_.find(entryName_);
     if (it == phonebook_.end()) {
         statusStr_ = QStringLiteral("The phonebook entry does not exist.");
+        statusReason_ = RasReason::EntryMissing;
         return rascode::kCannotFindPhonebookEntry;
     }
     handle = nextHandle_++;

@@ -80,9 +80,10 @@ public:
     void failNextPut(int code) { failPut_ = code; }
     void failNextDialProps(int code) { failDialProps_ = code; }
     void failNextGetDialParams(int code) { failGetParams_ = code; }
-    void failNextConnect(int code, const QString& text) {
+    void failNextConnect(int code, const QString& text, RasReason reason = RasReason::Unknown) {
         failConnect_ = code;
         failConnectText_ = text;
+        failConnectReason_ = reason;
     }
     void failNextDelete(int code) { failDelete_ = code; }
     // Moves a dial to `state` now, as a notification would.
@@ -126,6 +127,7 @@ private:
     QHash<QString, Script> perServer_;
     int failPut_ = 0, failDialProps_ = 0, failGetParams_ = 0, failConnect_ = 0, failDelete_ = 0;
     QString failConnectText_;
+    RasReason failConnectReason_ = RasReason::Unknown;
     bool hangUpIgnored_ = false;
     QStringList calls_;
     RasEntry lastWritten_;

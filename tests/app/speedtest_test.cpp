@@ -331,6 +331,27 @@ TEST_F(SpeedTest_, DialogTextsAndRetryTestTheLineNowChosen) {
     EXPECT_EQ(listed(), QStringList(7, QStringLiteral("上海02:  time=40 ms")));
 }
 
+// The dialog belongs to the main window (the window system keeps it in front of it) and,
+// asked for again while minimised or behind, comes back to the front with the focus.
+TEST_F(SpeedTest_, TheDialogBelongsToTheMainWindowAndComesForwardWhenAskedAgain) {
+    start();
+    form().show();
+    EXPECT_EQ(dialog().parentWidget(), &form());
+    EXPECT_TRUE(dialog().isWindow());
+    EXPECT_EQ(dialog().windowType(), Qt::Dialog);
+    sim.icmp.setRtt(QStringLiteral("10.1.0.1"), 5);
+    form().cesu->click();
+    ASSERT_TRUE(dialog().isVisible());
+    dialog().showMinimized();
+    form().activateWindow();
+    ASSERT_TRUE(waitFor([&] { return form().isActiveWindow(); }));
+
+    form().cesu->click();
+    EXPECT_FALSE(dialog().isMinimized());
+    EXPECT_TRUE(waitFor([&] { return dialog().isActiveWindow(); }));
+    EXPECT_EQ(listed(), QStringList(7, QStringLiteral("上海01:  time=5 ms")));
+}
+
 // --- post-connect watcher ---
 
 TEST_F(SpeedTest_, WatcherWaitsForTheLinkThenStopsTheTestAndShowsTheAccount) {

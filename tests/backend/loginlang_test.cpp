@@ -135,6 +135,11 @@ TEST(Localisation, EachLanguageSetsEveryTextOfBothWindows) {
         EXPECT_EQ(rig.main.routetype->count(), 1);
         EXPECT_EQ(rig.form->windowTitle(), "Zenrun 11.0");
         EXPECT_EQ(rig.main.windowTitle(), "Zenrun 11.0");
+        // Qt's own buttons switch with the language (qt6-translations-l10n).
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"),
+                  expected(langindex, "确定", "OK"));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"),
+                  expected(langindex, "取消", "Cancel"));
     }
 }
 
@@ -146,9 +151,9 @@ TEST(Localisation, TraditionalExceptionsUseTheirOwnSource) {
     rig.open();
     rig.form->lang->setCurrentIndex(2);
     rig.login->localisation().langChange();
-    // The character table gives 启 its first traditional form.
+    // The Taiwan form of 启, not OpenCC's standard 啓.
     EXPECT_EQ(rig.main.btn_conn->text(), totraditional(QStringLiteral("启 动")));
-    EXPECT_EQ(rig.main.btn_conn->text(), "啓 動");
+    EXPECT_EQ(rig.main.btn_conn->text(), "啟 動");
     EXPECT_EQ(rig.form->Label3->text(), "Zenrun 11.0");
     EXPECT_EQ(rig.form->sLabel1->text(), "用戶名:");
 }

@@ -248,6 +248,34 @@ TEST(ChineseConversion, RealSentencesBothWays) {
         EXPECT_EQ(tosimplified(u(c.traditional)), u(c.simplified)) << c.traditional;
 }
 
+// The interface's own words in their Taiwan forms, not OpenCC's standard ones (爲, 啓, 衆,
+// 僞, 裏, 羣); each comes back to the simplified form the program holds.
+TEST(ChineseConversion, TaiwanFormsOfInterfaceWords) {
+    struct Case {
+        const char* simplified;
+        const char* traditional;
+    } cases[] = {
+        {"为", "為"},
+        {"启 动", "啟 動"},
+        {"用户名和密码无法验证", "用戶名和密碼無法驗證"},
+        {"正在为您启动连接", "正在為您啟動連接"},
+        {"众多线路里", "眾多線路裡"},
+        {"伪造的群组", "偽造的群組"},
+        {"系统故障，请重新打开客户端", "系統故障，請重新打開客戶端"},
+        {"正在进行L2TP设置，请稍等10秒左右......", "正在進行L2TP設置，請稍等10秒左右......"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(totraditional(u(c.simplified)), u(c.traditional)) << c.simplified;
+        EXPECT_EQ(tosimplified(u(c.traditional)), u(c.simplified)) << c.traditional;
+    }
+    // No character maps to one of OpenCC's standard forms that Taiwan writes otherwise.
+    QString all;
+    for (char32_t c = 0x3400; c <= 0x9FFF; ++c) all += QChar(static_cast<char16_t>(c));
+    const QString converted = totraditional(all);
+    for (const char* standard : {"爲", "啓", "衆", "僞", "裏", "羣", "牀"})
+        EXPECT_FALSE(converted.contains(u(standard))) << standard;
+}
+
 TEST(ChineseConversion, LengthKeptAndNonChineseUnchanged) {
     const QString latin =
         u("Zenrun 11.0 - Line #3: 1.2.3.4 (ping 25ms) ~!@#$%^&*_+=[]{};':\",./<>?\t\n");

@@ -179,6 +179,7 @@ TEST_F(PppdEntries, HostileValuesAreRefusedOrEscapedAndNothingRuns) {
         EXPECT_EQ(ras->putAllEntryProps(c.name), c.putEntry);
         if (c.putEntry != 0) {
             EXPECT_FALSE(ras->statusStr().isEmpty());
+            EXPECT_EQ(ras->statusReason(), RasReason::RefusedValue);
             EXPECT_TRUE(ourFiles().isEmpty()) << "nothing is written";
             continue;
         }
@@ -190,6 +191,7 @@ TEST_F(PppdEntries, HostileValuesAreRefusedOrEscapedAndNothingRuns) {
         EXPECT_EQ(ras->putDialProps(c.name), c.putDial);
         EXPECT_TRUE(ras->statusStr().contains(QStringLiteral("control character")))
             << ras->statusStr().toStdString();
+        EXPECT_EQ(ras->statusReason(), RasReason::RefusedValue);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), before) << "the entry keeps no part of a refused value";
         QFile::remove(ras->peersPath(c.name));
@@ -245,6 +247,7 @@ TEST_F(PppdPreflight, ThisMachineHasNoKernelPppAndTheDialSaysSoAtOnce) {
     EXPECT_EQ(
         ras->statusStr(),
         QStringLiteral("this system has no kernel PPP support (/dev/ppp, module ppp_generic)"));
+    EXPECT_EQ(ras->statusReason(), RasReason::NoKernelPpp);
     EXPECT_FALSE(QFileInfo::exists(record())) << "pppd was started";
     EXPECT_EQ(ras->getConnection().handle, 0);
 }
@@ -255,6 +258,7 @@ TEST_F(PppdPreflight, NamesTheFirstMissingPieceInTheOrderAUserFixesThem) {
         bool l2tp;
         std::function<void(PppdRasPaths&)> spoil;
         QString says;
+        RasReason reason;
     };
     const QString none = dir.path() + QStringLiteral("/missing");
     const QList<Case> cases{
@@ -263,26 +267,31 @@ TEST_F(PppdPreflight, NamesTheFirstMissingPieceInTheOrderAUserFixesThem) {
              p.devPpp = none;
              p.pppd = none;
          },
-         "this system has no kernel PPP support (" + none + ", module ppp_generic)"},
+         "this system has no kernel PPP support (" + none + ", module ppp_generic)",
+         RasReason::NoKernelPpp},
         {"pppd", false,
          [&](PppdRasPaths& p) {
              p.pppd = none;
              p.pptp = none;
          },
-         "pppd is not installed (" + none + ", package ppp)"},
+         "pppd is not installed (" + none + ", package ppp)", RasReason::PppdMissing},
         {"pptp", false, [&](PppdRasPaths& p) { p.pptp = none; },
-         "pptp is not installed (" + none + ", package pptp-linux)"},
+         "pptp is not installed (" + none + ", package pptp-linux)", RasReason::PptpMissing},
         {"xl2tpd", true,
          [&](PppdRasPaths& p) { p.xl2tpd = QStringLiteral("zenrun-no-such-xl2tpd"); },
-         "xl2tpd is not installed (zenrun-no-such-xl2tpd, package xl2tpd)"},
-        {"pptp is not needed for L2TP", true, [&](PppdRasPaths& p) { p.pptp = none; }, ""},
+         "xl2tpd is not installed (zenrun-no-such-xl2tpd, package xl2tpd)",
+         RasReason::Xl2tpdMissing},
+        {"pptp is not needed for L2TP", true, [&](PppdRasPaths& p) { p.pptp = none; }, "",
+         RasReason::Unknown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PppdRasPaths paths = standinPaths();
         c.spoil(paths);
         makeRas(paths);
-        EXPECT_EQ(ras->preflight(c.l2tp), c.says);
+        const PppdRas::Missing missing = ras->preflight(c.l2tp);
+        EXPECT_EQ(missing.why, c.says);
+        EXPECT_EQ(missing.reason, c.reason);
     }
 }
 

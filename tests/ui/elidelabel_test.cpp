@@ -17,9 +17,11 @@ namespace {
 
 const QChar kEllipsis(0x2026);
 
-// What the login puts into the account label: long enough that the strip cannot show it.
+// What the login puts into the account label from a back-end that says much more than the
+// demo's: long enough that its row of the strip cannot show it.
 const QString kAccount = QStringLiteral(
-    "用户名：demo  到期时间：2027-12-31  剩余流量：不限  账户类型：包月套餐（游戏专线）");
+    "用户名：demo  到期时间：2027-12-31  剩余流量：不限  账户类型：包月套餐（游戏专线）"
+    "  可同时在线：2台电脑  客服QQ：12345678");
 
 struct StatusStrip : ::testing::Test {
     SimClock clock;
@@ -88,12 +90,13 @@ TEST_F(StatusStrip, ATextSetThroughAQLabelPointerIsShortenedToo) {
     EXPECT_EQ(form.linelabel->toolTip(), plain->text());
 }
 
-// The status label is red while a connection is being set up, and its texts then are long.
+// The status label is red while a connection is being set up; a text too long even for its
+// row of the strip keeps that colour.
 TEST_F(StatusStrip, AShortenedTextKeepsTheLabelsColour) {
     fillStrip();
     form.statuslabel->setStyleSheet(QStringLiteral("color: red;"));
     form.statuslabel->setText(
-        QStringLiteral("Setting L2TP parameters, please wait for 10 seconds..."));
+        QStringLiteral("Setting L2TP parameters, please wait for 10 seconds... ").repeated(3));
     QApplication::processEvents();
     ASSERT_TRUE(form.statuslabel->isElided());
     const QImage shot = form.statuslabel->grab().toImage();

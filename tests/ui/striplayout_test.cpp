@@ -2,11 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <numeric>
-
-#include "platform/sim/simclock.h"
-#include "ui/mainwindow.h"
 
 using namespace zenrun;
 
@@ -20,7 +16,7 @@ struct ShareCase {
     std::vector<int> expected;
 };
 
-// The status strip's weights: status, data, account, local IP, line, connection mode.
+// Six labels of different weights in one row.
 const std::vector<int> kWeights = {3, 3, 8, 5, 5, 4};
 
 const ShareCase kShares[] = {
@@ -66,28 +62,6 @@ TEST(StripLayout, ALabelKeepsAtLeastItsWeightedShareAgainstALongNeighbour) {
             EXPECT_GE(got[i], std::min(needs[i], width * kWeights[i] / weightSum))
                 << "label " << i << " against a long label " << longOne;
     }
-}
-
-// What a demo login leaves in the strip fits its 690 pixels whole: no label is cut.
-TEST(StripLayout, TheDemoAccountTextIsReadableInTheStatusStrip) {
-    SimClock clock;
-    Tfrmmain form(clock);
-    form.show();
-    form.statuslabel->setText(QStringLiteral("未连接"));
-    form.userlabel->setText(QStringLiteral("用户名：demo  到期时间：2027-12-31"));
-    form.localiplabel->setText(QStringLiteral("本地IP为：127.0.0.1"));
-    form.linelabel->setText(QStringLiteral("当前节点：上海电信1"));
-    QApplication::processEvents();
-    const ElideLabel* labels[] = {form.statuslabel,  form.datalabel, form.userlabel,
-                                  form.localiplabel, form.linelabel, form.protocollabel};
-    int needed = 8 * 5 + 8;  // gaps and margins of the strip
-    for (const ElideLabel* l : labels) needed += l->sizeHint().width();
-    if (needed > form.Panel1->contentsRect().width())
-        GTEST_SKIP() << "this system's face is too wide for the demo texts to fit (" << needed
-                     << " px)";
-    for (const ElideLabel* l : labels)
-        EXPECT_FALSE(l->isElided())
-            << l->objectName().toStdString() << " shows " << l->shownText().toStdString();
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ bool installed(const QString& family) {
 }
 
 TEST(UiFont, AsksForTheDrawnFaceFirstThenLinuxCjkFacesThenTheSystemSans) {
-    const QStringList f = uifamilies(QStringLiteral("SimSun"));
+    const QStringList f = uifamilies();
     ASSERT_GE(f.size(), 4);
     EXPECT_EQ(f.front(), QStringLiteral("SimSun"));
     const auto at = [&f](const char* family) { return f.indexOf(QString::fromLatin1(family)); };
@@ -31,7 +31,7 @@ TEST(UiFont, AsksForTheDrawnFaceFirstThenLinuxCjkFacesThenTheSystemSans) {
     EXPECT_GT(at("Noto Sans CJK TC"), at("Noto Sans CJK SC"));
     EXPECT_EQ(f.back(), QStringLiteral("Sans Serif"));
     EXPECT_EQ(QStringList(f).removeDuplicates(), 0);
-    const QFont font = uifont(QStringLiteral("SimSun"), 12);
+    const QFont font = uifont();
     EXPECT_EQ(font.families(), f);
     EXPECT_EQ(font.pixelSize(), 12);
 }
@@ -39,7 +39,7 @@ TEST(UiFont, AsksForTheDrawnFaceFirstThenLinuxCjkFacesThenTheSystemSans) {
 // The fault this guards against: a face without digits or without Chinese as the primary
 // face, so each row mixes two faces. One face must draw every character of a row.
 TEST(UiFont, OneFaceDrawsEveryCharacterOfALineListRow) {
-    const QStringList families = uifamilies(QStringLiteral("SimSun"));
+    const QStringList families = uifamilies();
     const QString systemSans = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     const bool cjk = std::any_of(families.begin(), families.end(), [&](const QString& f) {
         return f != systemSans && f != QStringLiteral("Sans Serif") && installed(f);
@@ -47,7 +47,7 @@ TEST(UiFont, OneFaceDrawsEveryCharacterOfALineListRow) {
     if (!cjk) GTEST_SKIP() << "none of the CJK faces is installed (scripts/setup installs one)";
 
     for (const bool bold : {false, true}) {  // the focused row is bold
-        QFont font = uifont(QStringLiteral("SimSun"), 12);
+        QFont font = uifont();
         font.setBold(bold);
         const QString face = QFontInfo(font).family();
         EXPECT_TRUE(families.contains(face, Qt::CaseInsensitive)) << face.toStdString();

@@ -302,6 +302,38 @@ TEST_F(Connect_, ADialThatCannotStartShowsItsCodeAndKeepsTheRoutes) {
     EXPECT_FALSE(form->dialupstatus->enabled());
 }
 
+// The dial-up service's reason reaches the user in the user's language; the service's own
+// English text (paths included) stays for a reason it does not name.
+TEST_F(Connect_, ARefusedDialsReasonIsWordedInTheUsersLanguage) {
+    const struct {
+        int lang;
+        RasReason reason;
+        const char* shown;
+    } cases[] = {
+        {1, RasReason::NoKernelPpp, "错误代码633-系统内核不支持PPP（模块ppp_generic）"},
+        {3, RasReason::NoKernelPpp, "錯誤代碼633-系統內核不支持PPP（模塊ppp_generic）"},
+        {2, RasReason::NoKernelPpp,
+         "Error cole:633-this system has no kernel PPP support (module ppp_generic)"},
+        {1, RasReason::PppdMissing, "错误代码633-未安装pppd（软件包ppp）"},
+        {3, RasReason::PptpMissing, "錯誤代碼633-未安裝pptp（軟件包pptp-linux）"},
+        {2, RasReason::Xl2tpdMissing, "Error cole:633-xl2tpd is not installed (package xl2tpd)"},
+        {1, RasReason::NeedsRoot, "错误代码633-拨号需要管理员权限，请以root身份运行"},
+        {1, RasReason::RefusedValue, "错误代码633-线路地址、用户名或密码含有无法拨号的字符"},
+        {3, RasReason::ProgramFailed, "錯誤代碼633-撥號程序無法啟動"},
+        {1, RasReason::Unknown, "错误代码633-/usr/sbin/pppd: something else"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        session.langindex = c.lang;
+        sim.ras.failNextConnect(633, QStringLiteral("/usr/sbin/pppd: something else"), c.reason);
+        connectTo(QStringLiteral("T1"));
+        EXPECT_EQ(status(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(sim.ras.statusStr(), QStringLiteral("/usr/sbin/pppd: something else"))
+            << "the service's own text stays for logs";
+        EXPECT_TRUE(idle());
+    }
+}
+
 TEST_F(Connect_, LineRotationTimerIsArmedOnlyByTheButton) {
     const struct {
         QString aclcheck, acltime;
