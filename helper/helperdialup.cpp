@@ -21,6 +21,12 @@ bool prohibitIpSec(const QString& name) {
 }
 }  // namespace
 
+QDBusMessage HelperService::coded(const QDBusMessage& call, int code) const {
+    if (code == 0) return call.createReply({0, QString(), static_cast<int>(RasReason::Unknown)});
+    return call.createReply(
+        {code, h_.ras->statusStr(), static_cast<int>(h_.ras->statusReason())});
+}
+
 bool HelperService::ownsEntry(const QString& client, const QString& name) const {
     const auto it = record_.clients().find(client);
     return it != record_.clients().end() && it->second.entries.count(name) != 0;
@@ -31,7 +37,9 @@ bool HelperService::ownsLink(const QString& client, int handle) const {
     return it != record_.clients().end() && it->second.links.count(handle) != 0;
 }
 
-int HelperService::WriteEntry(const QString& name, const RasEntry& entry, QString& status) {
+int HelperService::WriteEntry(const QString& name, const RasEntry& entry, QString& status,
+                              int& reason) {
+    reason = 0;
     const QString who = caller();
     if (QString why = guard::entry(name, entry); !why.isEmpty()) {
         refuse(kInvalidArgument, why);
@@ -46,14 +54,16 @@ int HelperService::WriteEntry(const QString& name, const RasEntry& entry, QStrin
         h_.ras->entry() = entry;
         const int code = h_.ras->putAllEntryProps(name);
         if (code == 0) record_.of(call.service()).entries.insert(name);
-        return call.createReply({code, code == 0 ? QString() : h_.ras->statusStr()});
+        return coded(call, code);
     });
     status.clear();
+    reason = 0;
     return 0;
 }
 
 int HelperService::SetEntryCredentials(const QString& name, const QString& user,
-                                       const QString& password, QString& status) {
+                                       const QString& password, QString& status, int& reason) {
+    reason = 0;
     const QString who = caller();
     QString why = guard::entryName(name);
     if (why.isEmpty()) why = guard::credentials(user, password);
@@ -66,9 +76,10 @@ int HelperService::SetEntryCredentials(const QString& name, const QString& user,
         h_.ras->setDialCredentials(user, password);
         const int code = h_.ras->putDialProps(name);
         h_.ras->setDialCredentials({}, {});
-        return call.createReply({code, code == 0 ? QString() : h_.ras->statusStr()});
+        return coded(call, code);
     });
     status.clear();
+    reason = 0;
     return 0;
 }
 
@@ -84,7 +95,8 @@ QString HelperService::GetEntryServer(const QString& name) {
 }
 
 int HelperService::GetDialParams(const QString& name, QString& user, QString& password,
-                                 QString& status) {
+                                 QString& status, int& reason) {
+    reason = static_cast<int>(RasReason::EntryMissing);
     // The credentials are the writer's alone.
     if (!ownsEntry(caller(), name)) {
         status = QStringLiteral("there is no dial-up entry \"%1\"").arg(name.left(64));
@@ -94,15 +106,18 @@ int HelperService::GetDialParams(const QString& name, QString& user, QString& pa
     const int code = h_.ras->getDialParams();
     if (code != 0) {
         status = h_.ras->statusStr();
+        reason = static_cast<int>(h_.ras->statusReason());
         return code;
     }
+    reason = 0;
     user = h_.ras->dialUser();
     password = h_.ras->dialPassword();
     return 0;
 }
 
-int HelperService::Dial(const QString& name, int& handle, QString& status) {
+int HelperService::Dial(const QString& name, int& handle, QString& status, int& reason) {
     handle = 0;
+    reason = 0;
     if (!ownsEntry(caller(), name)) {
         refuse(kInvalidArgument, QStringLiteral("no such entry of this client"));
         return 0;
@@ -116,9 +131,12 @@ int HelperService::Dial(const QString& name, int& handle, QString& status) {
             record_.of(call.service()).links[h] = name;
             armIdleExit();
         }
-        return call.createReply({code, h, code == 0 ? QString() : h_.ras->statusStr()});
+        if (code == 0) return call.createReply({0, h, QString(), 0});
+        return call.createReply({code, 0, h_.ras->statusStr(),
+                                 static_cast<int>(h_.ras->statusReason())});
     });
     status.clear();
+    reason = 0;
     return 0;
 }
 
@@ -147,7 +165,8 @@ ushort HelperService::HangUp(int handle, int waitMs, int pollMs) {
     return 0;
 }
 
-int HelperService::DeleteEntry(const QString& name, QString& status) {
+int HelperService::DeleteEntry(const QString& name, QString& status, int& reason) {
+    reason = static_cast<int>(RasReason::EntryMissing);
     if (!ownsEntry(caller(), name)) {
         status = QStringLiteral("there is no dial-up entry \"%1\"").arg(name.left(64));
         return rascode::kCannotFindPhonebookEntry;
@@ -156,9 +175,10 @@ int HelperService::DeleteEntry(const QString& name, QString& status) {
         h_.ras->setEntryName(name);
         const int code = h_.ras->deletePhonebook();
         if (code == 0) record_.of(call.service()).entries.erase(name);
-        return call.createReply({code, code == 0 ? QString() : h_.ras->statusStr()});
+        return coded(call, code);
     });
     status.clear();
+    reason = 0;
     return 0;
 }
 

@@ -64,16 +64,20 @@ public slots:
     QList<int> DeleteRoutes(const QList<zenrun::Ipv4Route>& routes);
 
     // Dial-up (helperdialup.cpp)
-    int WriteEntry(const QString& name, const zenrun::RasEntry& entry, QString& status);
+    // A failure answers its code, the service's text (English, for logs) and its reason
+    // (RasReason), which the client words in the user's language.
+    int WriteEntry(const QString& name, const zenrun::RasEntry& entry, QString& status,
+                   int& reason);
     int SetEntryCredentials(const QString& name, const QString& user, const QString& password,
-                            QString& status);
+                            QString& status, int& reason);
     int GetEntryNameStatus(const QString& name);
     QString GetEntryServer(const QString& name);
-    int GetDialParams(const QString& name, QString& user, QString& password, QString& status);
-    int Dial(const QString& name, int& handle, QString& status);
+    int GetDialParams(const QString& name, QString& user, QString& password, QString& status,
+                      int& reason);
+    int Dial(const QString& name, int& handle, QString& status, int& reason);
     ushort GetLinkState(int handle);
     ushort HangUp(int handle, int waitMs, int pollMs);
-    int DeleteEntry(const QString& name, QString& status);
+    int DeleteEntry(const QString& name, QString& status, int& reason);
     QString GetConnection(int& handle);
     bool GetProjection(int handle, QString& client, QString& server, QString& interfaceName);
     qulonglong GetCounters(int handle, qulonglong& received);
@@ -119,6 +123,8 @@ private:
     void undo(const QString& client, ClientChanges& c);
     void restoreDns(const std::map<QString, QStringList>& before);
     bool anyLink() const;
+    // The reply of a call that answers (code, status, reason).
+    QDBusMessage coded(const QDBusMessage& call, int code) const;
     void armIdleExit();
     std::vector<Ipv4Route> currentTable();
 

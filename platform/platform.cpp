@@ -104,9 +104,11 @@ std::unique_ptr<AdapterDns> demoDns(Ras& ras) {
 std::unique_ptr<Icmp> demoIcmp(QString dataFile) {
     auto sim = std::make_unique<SimIcmp>();
     sim->setRealTime(true);
-    if (dataFile.isEmpty())
-        dataFile =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/../server/demo/demo.json");
+    // Beside the build folder, or where an install puts it.
+    const QString bin = QCoreApplication::applicationDirPath();
+    for (const QString& at : {bin + QStringLiteral("/../server/demo/demo.json"),
+                              bin + QStringLiteral("/../share/zenrun/demo.json")})
+        if (dataFile.isEmpty() && QFile::exists(at)) dataFile = at;
     QFile f(dataFile);
     if (!f.open(QIODevice::ReadOnly)) return sim;
     const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();

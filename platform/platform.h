@@ -61,7 +61,7 @@ struct PlatformOptions {
     // Real: overrides /var/lib/zenrun when set.
     QString stateDir;
     // Demo: the back-end's data file, whose lines give the simulated ping delays. Empty:
-    // server/demo/demo.json beside the build folder.
+    // server/demo/demo.json beside the build folder, or share/zenrun/demo.json of an install.
     QString demoData;
     // Real: the privileged services (dial-up, routes, DNS, the L2TP daemon, the dial-up
     // parameter, raw ICMP) are asked of zenrun-helperd over the system bus.

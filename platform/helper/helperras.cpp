@@ -6,6 +6,12 @@
 namespace zenrun {
 
 namespace {
+RasReason reasonOf(const QVariant& v) {
+    const int r = v.toInt();
+    return r >= 0 && r <= static_cast<int>(RasReason::ProgramFailed) ? static_cast<RasReason>(r)
+                                                                     : RasReason::Unknown;
+}
+
 int codeFor(HelperLink::Problem p) {
     switch (p) {
     case HelperLink::Problem::None:
@@ -36,13 +42,22 @@ HelperRas::~HelperRas() = default;
 // The methods that answer (code, status text).
 int HelperRas::codeAndStatus(const QString& method, const QList<QVariant>& args) {
     const HelperLink::Answer a = link_.call(method, args, HelperLink::Wait::Change);
-    if (!a.ok()) {
-        statusStr_ = a.text;
-        return codeFor(a.problem);
-    }
+    if (!a.ok()) return failed(a);
     const int code = a.at(0).toInt();
-    if (code != 0) statusStr_ = a.at(1).toString();
+    if (code != 0) {
+        statusStr_ = a.at(1).toString();
+        statusReason_ = reasonOf(a.at(2));
+    }
     return code;
+}
+
+// The helper is not there, the system said no, or the helper would not take a value: the
+// text is already in the user's language; a refused value is a value the dial cannot carry.
+int HelperRas::failed(const HelperLink::Answer& a) {
+    statusStr_ = a.text;
+    statusReason_ = a.problem == HelperLink::Problem::Refused ? RasReason::RefusedValue
+                                                              : RasReason::Unknown;
+    return codeFor(a.problem);
 }
 
 int HelperRas::putAllEntryProps(const QString& name) {
@@ -66,13 +81,11 @@ QString HelperRas::phoneNumberOf(const QString& name) {
 
 int HelperRas::getDialParams() {
     const HelperLink::Answer a = link_.call(QStringLiteral("GetDialParams"), {entryName_});
-    if (!a.ok()) {
-        statusStr_ = a.text;
-        return codeFor(a.problem);
-    }
+    if (!a.ok()) return failed(a);
     const int code = a.at(0).toInt();
     if (code != 0) {
         statusStr_ = a.at(3).toString();
+        statusReason_ = reasonOf(a.at(4));
         return code;
     }
     paramUser_ = a.at(1).toString();
@@ -83,13 +96,11 @@ int HelperRas::getDialParams() {
 int HelperRas::connectEx(int& handle) {
     const HelperLink::Answer a =
         link_.call(QStringLiteral("Dial"), {entryName_}, HelperLink::Wait::Change);
-    if (!a.ok()) {
-        statusStr_ = a.text;
-        return codeFor(a.problem);
-    }
+    if (!a.ok()) return failed(a);
     const int code = a.at(0).toInt();
     if (code != 0) {
         statusStr_ = a.at(2).toString();
+        statusReason_ = reasonOf(a.at(3));
         return code;
     }
     handle = a.at(1).toInt();
@@ -100,7 +111,10 @@ int HelperRas::connectEx(int& handle) {
 
 void HelperRas::stateChanged(int handle, ushort state, const QString& reason) {
     if (handle != latest_) return;
-    if (state >= 600 && state < 1000) statusStr_ = reason;
+    if (state >= 600 && state < 1000) {
+        statusStr_ = reason;
+        statusReason_ = RasReason::Unknown;
+    }
     // A query of the link already saw it up: a late "up" again changes nothing.
     state_ = state;
 }

@@ -3,11 +3,10 @@
 #include <QObject>
 #include <memory>
 
+#include "platform/helper/helperlink.h"
 #include "platform/ras.h"
 
 namespace zenrun {
-
-class HelperLink;
 
 // Dial-up through zenrun-helperd, which hosts the pppd dial-up service as root. The entry, the
 // dial, the hang-up and the queries are calls; the dial's progress arrives as the helper's
@@ -48,6 +47,7 @@ private slots:
 
 private:
     int codeAndStatus(const QString& method, const QList<QVariant>& args);
+    int failed(const HelperLink::Answer& a);
     bool counters(std::uint64_t& tx, std::uint64_t& rx);
 
     const HelperLink& link_;
