@@ -6,6 +6,10 @@ src="$(cd "$(dirname "$0")/.." && pwd)"
 build="$src/build"
 [ "$(id -u)" = 0 ] || { echo "helper_bus: needs root; skipped"; exit 0; }
 source "$src/tests/helper/helper-rig.sh"
+# The helper's record lives in /run (a tmpfs) when installed; here too.
+run="/run/zenrun-bench-$$"
+trap 'rm -rf "$run"; cleanup' EXIT
+export ZENRUN_BENCH_RUNDIR="$run"
 start_helper
 ip netns exec "$ns" env DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
   "$build/bench/helper_bench" "$(ip -n "$ns" -o link show dev zr0 | cut -d: -f1)"
@@ -14,11 +18,13 @@ ip netns exec "$ns" env DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
 setpriv --reuid=65534 --regid=65534 --clear-groups \
   env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
   DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" QT_QPA_PLATFORM=offscreen \
-  ZENRUN_MODE=real "$build/app/zenrun" >/dev/null 2>&1 &
+  ZENRUN_MODE=real "$build/zenrun" >"$work/client.out" 2>&1 &
 client=$!
 sleep 4
+kill -0 "$client" 2>/dev/null || { echo "the client ended early:"; cat "$work/client.out"; exit 1; }
 rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$client/status")
 user=$(ps -o user= -p "$client")
-roots=$(ps -o pid=,user=,comm= --ppid "$client" | awk '$2 == "root"' | wc -l)
-kill "$client"; wait "$client" 2>/dev/null || true
+roots=$( (ps -o pid=,user=,comm= --ppid "$client" || true) | awk '$2 == "root"' | wc -l)
 echo "client as $user: RSS $((rss / 1024)) MB; processes of it running as root: $roots (the helper is the bus's)"
+kill "$client" 2>/dev/null || true
+wait "$client" 2>/dev/null || true

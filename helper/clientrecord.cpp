@@ -11,20 +11,19 @@ namespace zenrun {
 //   route DEST MASK HOP IFINDEX TYPE PROTOCOL METRIC   (numbers)
 //   dns ADAPTER [SERVER,SERVER...]
 QByteArray ChangeRecord::serialize(const Leftovers& facts) {
-    QString text;
-    for (const Ipv4Route& r : facts.routes)
-        text += QStringLiteral("route %1 %2 %3 %4 %5 %6 %7\n")
-                    .arg(r.destination)
-                    .arg(r.mask)
-                    .arg(r.nextHop)
-                    .arg(r.ifIndex)
-                    .arg(r.type)
-                    .arg(r.protocol)
-                    .arg(r.metric);
+    QByteArray text;
+    text.reserve(static_cast<qsizetype>(facts.routes.size()) * 48);
+    for (const Ipv4Route& r : facts.routes) {
+        text += "route ";
+        for (const qlonglong v : {qlonglong{r.destination}, qlonglong{r.mask}, qlonglong{r.nextHop}})
+            text += QByteArray::number(v) + ' ';
+        for (const int v : {r.ifIndex, r.type, r.protocol})
+            text += QByteArray::number(v) + ' ';
+        text += QByteArray::number(r.metric) + '\n';
+    }
     for (const auto& [adapter, servers] : facts.dnsBefore)
-        text += QStringLiteral("dns ") + adapter + QLatin1Char(' ') +
-                servers.join(QLatin1Char(',')) + QLatin1Char('\n');
-    return text.toUtf8();
+        text += "dns " + adapter.toUtf8() + ' ' + servers.join(QLatin1Char(',')).toUtf8() + '\n';
+    return text;
 }
 
 ChangeRecord::Leftovers ChangeRecord::parse(const QByteArray& text) {
@@ -83,13 +82,6 @@ ChangeRecord::Leftovers ChangeRecord::load() const {
 
 void ChangeRecord::remove() const {
     QFile::remove(path_);
-}
-
-QString ChangeRecord::ownerOf(const Ipv4Route& route) const {
-    for (const auto& [client, c] : clients_)
-        for (const Ipv4Route& r : c.routes)
-            if (r.sameRoute(route)) return client;
-    return {};
 }
 
 }  // namespace zenrun

@@ -49,9 +49,6 @@ public:
     static Leftovers parse(const QByteArray& text);
     void remove() const;
 
-    // The client that added `route`, or empty.
-    QString ownerOf(const Ipv4Route& route) const;
-
 private:
     QString path_;
     std::map<QString, ClientChanges> clients_;

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <atomic>
 #include <cerrno>
+#include <set>
+#include <tuple>
 
 #include "platform/clock.h"
 #include "platform/linux/linuxicmp.h"
@@ -17,6 +19,14 @@
 namespace zenrun {
 
 using namespace helperbus;
+
+namespace {
+// Everything that tells two routes apart for deletion (Ipv4Route::sameRoute).
+using RouteKey = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, int, int, int>;
+RouteKey keyOf(const Ipv4Route& r) {
+    return {r.destination, r.mask, r.nextHop, r.ifIndex, r.protocol, r.metric};
+}
+}  // namespace
 
 HelperService::HelperService(HostedServices hosted, QDBusConnection bus,
                              const QString& recordPath, int idleExitMs)
@@ -254,25 +264,28 @@ QList<int> HelperService::DeleteRoutes(const QList<Ipv4Route>& routes) {
     }
     authorized(kActionConnect, [this, routes](const QDBusMessage& call) {
         ClientChanges& c = record_.of(call.service());
+        // Only what this client added: never the system's routes nor another client's.
+        std::set<RouteKey> mine;
+        for (const Ipv4Route& r : c.routes) mine.insert(keyOf(r));
         QList<int> results;
         std::vector<Ipv4Route> ours;
         std::vector<qsizetype> where;
         for (qsizetype i = 0; i < routes.size(); ++i) {
-            // Only what this client added: never the system's routes nor another's.
-            const bool mine = record_.ownerOf(routes[i]) == call.service();
-            results.push_back(mine ? 0 : EPERM);
-            if (mine) {
+            const bool owned = mine.count(keyOf(routes[i])) != 0;
+            results.push_back(owned ? 0 : EPERM);
+            if (owned) {
                 ours.push_back(routes[i]);
                 where.push_back(i);
             }
         }
         const std::vector<int> done = h_.routes->deleteRoutes(ours);
+        std::set<RouteKey> gone;
         for (std::size_t k = 0; k < ours.size(); ++k) {
             const int err = k < done.size() ? done[k] : EIO;
             results[where[k]] = err;
-            if (err == 0 || err == ESRCH)
-                std::erase_if(c.routes, [&](const Ipv4Route& r) { return r.sameRoute(ours[k]); });
+            if (err == 0 || err == ESRCH) gone.insert(keyOf(ours[k]));
         }
+        std::erase_if(c.routes, [&](const Ipv4Route& r) { return gone.count(keyOf(r)) != 0; });
         record_.save();
         return call.createReply(QVariant::fromValue(results));
     });

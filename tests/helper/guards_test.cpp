@@ -106,7 +106,6 @@ TEST(HelperRecord, PendingRoutesAndDnsOriginalsSurviveAndTornLinesAreSkipped) {
     EXPECT_TRUE(left.routes[1].sameRoute(route(0x0A640000, 0xFFFF0000, 0xC0A80101, kEth)));
     EXPECT_EQ(left.dnsBefore.size(), 1u);
     EXPECT_EQ(left.dnsBefore.at(QStringLiteral("eth0")), QStringList{QStringLiteral("192.168.1.1")});
-    EXPECT_EQ(record.ownerOf(a.routes.front()), QStringLiteral(":1.7"));
 
     const auto torn = ChangeRecord::parse("route 1 2 3\nroute 1 2 3 4 5 6 99999999999\ndns eth0\n");
     EXPECT_TRUE(torn.routes.empty());

@@ -98,7 +98,7 @@ start_helper() {
   ip netns exec "$ns" env DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
     ZENRUN_PPPD="$build/tests/platform/standin_pppd" ZENRUN_PPTP=/bin/true \
     ZENRUN_XL2TPD="$build/tests/platform/standin_xl2tpd" \
-    ZENRUN_PPP_PIDDIR="$work/pids" ZENRUN_PPP_RUNDIR="$work/run" ZENRUN_DEV_PPP=/dev/null \
+    ZENRUN_PPP_PIDDIR="$work/pids" ZENRUN_PPP_RUNDIR="${ZENRUN_BENCH_RUNDIR:-$work/run}" ZENRUN_DEV_PPP=/dev/null \
     ZENRUN_PPP_PEERSDIR="$work/peers" ZENRUN_STATE_DIR="$work/state" \
     ZENRUN_RESOLV_CONF="$work/resolv.conf" ZENRUN_HELPER_IDLE_MS="${1:-600000}" \
     STANDIN_NETNS="$ns" STANDIN_PIDDIR="$work/pids" \
