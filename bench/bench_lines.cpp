@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QTreeView>
+#include <memory>
 #include <random>
 
 #include "core/session.h"
@@ -112,6 +113,31 @@ void BM_FillSortPaint(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_FillSortPaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// What the first show does with a restored area: the area lists, the line selector and the
+// frame bar, the list of the area, and its first paint. Not inlined, so that
+//   valgrind --tool=callgrind --toggle-collect='*firstshow*' bench_lines
+//     --benchmark_filter=FirstShow/10000
+// counts the instructions of exactly this work.
+[[gnu::noinline]] void firstshow(Client& c) {
+    c.list.loadareas();
+    c.form.sb.activate(c.form._zz);
+    benchmark::DoNotOptimize(c.form.vt1->viewport()->grab());
+}
+
+void BM_FirstShow(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto c = std::make_unique<Client>(static_cast<int>(state.range(0)));
+        state.ResumeTiming();
+        firstshow(*c);
+        state.PauseTiming();
+        c.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FirstShow)->Arg(12)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 
 // Reading the downloaded list (login and refresh).
 void BM_ParseLineList(benchmark::State& state) {
