@@ -1,5 +1,6 @@
 // Filling and sorting the line list of one large area, on the UI thread as the client does.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -138,6 +139,21 @@ void BM_FirstShow(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_FirstShow)->Arg(12)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The heap the first show adds to the downloaded list: the records of the list, the rows
+// of the view and the items of the line selector (the list's own text is counted before).
+void BM_HeapPerShownLine(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
+    double perLine = 0;
+    for (auto _ : state) {
+        Client c(lines);
+        const std::size_t before = mallinfo2().uordblks;
+        firstshow(c);
+        perLine = static_cast<double>(mallinfo2().uordblks - before) / lines;
+    }
+    state.counters["heap_bytes_per_line"] = perLine;
+}
+BENCHMARK(BM_HeapPerShownLine)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Reading the downloaded list (login and refresh).
 void BM_ParseLineList(benchmark::State& state) {

@@ -5,6 +5,19 @@
 
 namespace zenrun {
 
+namespace {
+// One character (the usual "," or "|") is looked for by a plain walk: the general search
+// costs more to set up than these short values take to read.
+qsizetype find(QStringView text, QStringView separator, qsizetype from) {
+    if (separator.size() != 1) return text.indexOf(separator, from);
+    const char16_t c = separator.front().unicode();
+    const char16_t* p = text.utf16();
+    for (qsizetype i = from; i < text.size(); ++i)
+        if (p[i] == c) return i;
+    return -1;
+}
+}  // namespace
+
 void splitviews(QStringView text, QStringView separator, QStringView* out, int n) {
     int count = 0;
     if (separator.isEmpty()) {
@@ -14,7 +27,7 @@ void splitviews(QStringView text, QStringView separator, QStringView* out, int n
     qsizetype from = 0;
     for (;;) {
         if (count == n) return;
-        const qsizetype at = text.indexOf(separator, from);
+        const qsizetype at = find(text, separator, from);
         if (at < 0) break;
         if (at > from) out[count++] = text.sliced(from, at - from);
         from = at + separator.size();

@@ -33,12 +33,14 @@ namespace {
 // of ten thousand lines decodes one per line.
 using Buffer = QVarLengthArray<char16_t, 128>;
 
-void decodeinto(const char16_t* text, qsizetype len, Buffer& out) {
-    if (len > 0 && text[len - 1] == u'=') --len;
-    if (len > 0 && text[len - 1] == u'=') --len;
+// Decodes the characters that `at(i)` gives for i < len.
+template <typename At>
+void decodeinto(const At& at, qsizetype len, Buffer& out) {
+    if (len > 0 && at(len - 1) == u'=') --len;
+    if (len > 0 && at(len - 1) == u'=') --len;
     out.resize(len * 3 / 4 + 2);
     char16_t* to = out.data();
-    const auto value = [text](qsizetype i) { return static_cast<unsigned>(b64value(text[i])); };
+    const auto value = [&at](qsizetype i) { return static_cast<unsigned>(b64value(at(i))); };
     const auto put = [&to](unsigned v) { *to++ = static_cast<char16_t>(v & 0xFFU); };
     qsizetype i = 0;
     for (; i + 4 <= len; i += 4) {
@@ -56,19 +58,22 @@ void decodeinto(const char16_t* text, qsizetype len, Buffer& out) {
     out.resize(to - out.data());
 }
 
-// text.mid(n, n) + text.left(n) + text.mid(2n), as blockswap() below.
-void swapinto(const char16_t* text, qsizetype len, qsizetype n, Buffer& out) {
-    out.clear();
+// base64decode(blockswap(text, n)) without the swapped copy: the swap is read in place.
+void swapdecodeinto(const char16_t* text, qsizetype len, qsizetype n, Buffer& out) {
     const qsizetype first = std::min(n, len), second = std::min(2 * n, len);
-    out.append(text + first, second - first);
-    out.append(text, first);
-    out.append(text + second, len - second);
+    const qsizetype moved = second - first;  // characters n+1..2n come first
+    decodeinto(
+        [=](qsizetype i) {
+            return i < moved ? text[first + i] : i < second ? text[i - moved] : text[i];
+        },
+        len, out);
 }
 }  // namespace
 
 QString base64decode(const QString& text) {
     Buffer out;
-    decodeinto(reinterpret_cast<const char16_t*>(text.constData()), text.size(), out);
+    const auto* chars = reinterpret_cast<const char16_t*>(text.constData());
+    decodeinto([chars](qsizetype i) { return chars[i]; }, text.size(), out);
     return QString(reinterpret_cast<const QChar*>(out.constData()), out.size());
 }
 
@@ -78,13 +83,10 @@ QString blockswap(const QString& text, int n) {
 
 QString decodelineaddr(QStringView stored) {
     Buffer a, b;
-    swapinto(stored.utf16(), stored.size(), 6, a);
-    decodeinto(a.constData(), a.size(), b);
-    swapinto(b.constData(), b.size(), 7, a);
-    decodeinto(a.constData(), a.size(), b);
-    swapinto(b.constData(), b.size(), 4, a);
-    decodeinto(a.constData(), a.size(), b);
-    return QString(reinterpret_cast<const QChar*>(b.constData()), b.size());
+    swapdecodeinto(stored.utf16(), stored.size(), 6, a);
+    swapdecodeinto(a.constData(), a.size(), 7, b);
+    swapdecodeinto(b.constData(), b.size(), 4, a);
+    return QString(reinterpret_cast<const QChar*>(a.constData()), a.size());
 }
 
 QString decodedialpass(const QString& stored) {

@@ -25,14 +25,34 @@ namespace {
 const QString kLastLineKey = QStringLiteral("\\SOFTWARE\\ravadeviz");
 const QColor kCurrentTitle = Qt::green;
 
-struct L2tpTexts {
+// The texts records share: the L2TP words, and the online rates and type codes, which a
+// list repeats from line to line (a few dozen values for thousands of lines) and each
+// record then holds as one shared text rather than a copy of its own.
+struct LineTexts {
     QString yes, no;
-    explicit L2tpTexts(int langindex)
+    explicit LineTexts(int langindex)
         : yes(langtext(langindex, QStringLiteral("yes"), QStringLiteral("支持"))),
           no(langtext(langindex, QStringLiteral("-"), QStringLiteral("不支持"))) {}
+
+    QString shared(QStringView text) {
+        if (text.isEmpty()) return {};
+        const auto at = pool.find(text);
+        return at != pool.end() ? *at : *pool.insert(text.toString()).first;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(QStringView v) const { return qHash(v); }
+    };
+    struct Equal {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const { return a == b; }
+    };
+    std::unordered_set<QString, Hash, Equal> pool;
 };
 
-std::optional<ps> makeline(const QString& name, const QString& value, const L2tpTexts& l2tp) {
+std::optional<ps> makeline(const QString& name, const QString& value, LineTexts& texts) {
     if (value.isEmpty()) return std::nullopt;
     // The fields as views (split5's rule): only the two kept as they are become texts.
     std::array<QStringView, 5> f;
@@ -41,12 +61,12 @@ std::optional<ps> makeline(const QString& name, const QString& value, const L2tp
     line.name = name;
     line.ip = decodelineaddr(f[0]);
     line.delay = QStringLiteral("NA");
-    line.onlinerate = f[1].toString();
+    line.onlinerate = texts.shared(f[1]);
     // Only the number 1 means L2TP; anything else, a text included, means no L2TP.
     bool ok = false;
     const int flag = f[2].toInt(&ok, 10);
-    line.l2tpstatus = ok && flag == 1 ? l2tp.yes : l2tp.no;
-    line.marknum = f[3].toString();
+    line.l2tpstatus = ok && flag == 1 ? texts.yes : texts.no;
+    line.marknum = texts.shared(f[3]);
     return line;
 }
 // Alike for names that compare equal without case: QString::compare folds character by
@@ -72,12 +92,13 @@ LineList::LineList(Session& session, Platform& platform, Tfrmmain& form, LineVie
 }
 
 std::optional<ps> LineList::parseline(const QString& name, const QString& value, int langindex) {
-    return makeline(name, value, L2tpTexts(langindex));
+    LineTexts texts(langindex);
+    return makeline(name, value, texts);
 }
 
 std::vector<ps> LineList::records(const IniDocument& list, const QString& area,
                                   const QString& filter, int langindex) {
-    const L2tpTexts l2tp(langindex);
+    LineTexts texts(langindex);
     const std::vector<IniDocument::Entry>& entries = list.entries(area);
     // A repeated name reads the value of its first line, as the list's reader does; found
     // here in one pass with a hash of the names that folds case without copying them, so
@@ -94,7 +115,7 @@ std::vector<ps> LineList::records(const IniDocument& list, const QString& area,
         const std::size_t first = *firstLine.insert(i).first;
         const QString& name = entries[i].key;
         if (!filter.isEmpty() && !name.contains(filter, Qt::CaseSensitive)) continue;
-        if (std::optional<ps> line = makeline(name, entries[first].value, l2tp))
+        if (std::optional<ps> line = makeline(name, entries[first].value, texts))
             out.push_back(std::move(*line));
     }
     return out;
