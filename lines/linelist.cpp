@@ -1,5 +1,6 @@
 #include "lines/linelist.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -69,6 +70,7 @@ std::optional<ps> makeline(const QString& name, const QString& value, LineTexts&
     line.marknum = texts.shared(f[3]);
     return line;
 }
+
 // Alike for names that compare equal without case: QString::compare folds character by
 // character, and so does this (a character beyond 16 bits, folded as a pair, is left out).
 std::size_t caselesshash(const QString& name) {
@@ -89,6 +91,8 @@ LineList::LineList(Session& session, Platform& platform, Tfrmmain& form, LineVie
     // The line names, shared with the line list rather than copied into one item each.
     keys_ = new QStringListModel(form_.IPAddrTxt);
     form_.IPAddrTxt->setModel(keys_);
+    // The model would let its items be edited; in the selector's popup they are only chosen.
+    form_.IPAddrTxt->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
 std::optional<ps> LineList::parseline(const QString& name, const QString& value, int langindex) {
