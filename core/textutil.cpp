@@ -31,16 +31,14 @@ int b64value(char16_t u) {
 namespace {
 // The decoders work on plain buffers: an address is three swaps and decodes deep, and a list
 // of ten thousand lines decodes one per line.
-using Buffer = QVarLengthArray<char16_t, 128>;
 
-// Decodes the characters that `at(i)` gives for i < len.
-template <typename At>
-void decodeinto(const At& at, qsizetype len, Buffer& out) {
-    if (len > 0 && at(len - 1) == u'=') --len;
-    if (len > 0 && at(len - 1) == u'=') --len;
-    out.resize(len * 3 / 4 + 2);
-    char16_t* to = out.data();
-    const auto value = [&at](qsizetype i) { return static_cast<unsigned>(b64value(at(i))); };
+// Decodes len characters into `out`, which has room for len * 3 / 4 + 2; returns how many
+// it wrote.
+qsizetype decodeinto(const char16_t* text, qsizetype len, char16_t* out) {
+    if (len > 0 && text[len - 1] == u'=') --len;
+    if (len > 0 && text[len - 1] == u'=') --len;
+    char16_t* to = out;
+    const auto value = [text](qsizetype i) { return static_cast<unsigned>(b64value(text[i])); };
     const auto put = [&to](unsigned v) { *to++ = static_cast<char16_t>(v & 0xFFU); };
     qsizetype i = 0;
     for (; i + 4 <= len; i += 4) {
@@ -55,26 +53,29 @@ void decodeinto(const At& at, qsizetype len, Buffer& out) {
         put((a << 2) | ((b >> 4) & 0x03U));
         if (rest == 3) put((b << 4) | ((value(i + 2) >> 2) & 0x0FU));
     }
-    out.resize(to - out.data());
+    return to - out;
 }
 
-// base64decode(blockswap(text, n)) without the swapped copy: the swap is read in place.
-void swapdecodeinto(const char16_t* text, qsizetype len, qsizetype n, Buffer& out) {
+// base64decode(blockswap(text, n)): the swap goes to `scratch` (room for len), the result to
+// `out` (room for len * 3 / 4 + 2).
+qsizetype swapdecodeinto(const char16_t* text, qsizetype len, qsizetype n, char16_t* scratch,
+                         char16_t* out) {
     const qsizetype first = std::min(n, len), second = std::min(2 * n, len);
-    const qsizetype moved = second - first;  // characters n+1..2n come first
-    decodeinto(
-        [=](qsizetype i) {
-            return i < moved ? text[first + i] : i < second ? text[i - moved] : text[i];
-        },
-        len, out);
+    char16_t* to = std::copy(text + first, text + second, scratch);  // n+1..2n come first
+    to = std::copy(text, text + first, to);
+    std::copy(text + second, text + len, to);
+    return decodeinto(scratch, len, out);
+}
+
+QString fromchars(const char16_t* chars, qsizetype len) {
+    return QString(reinterpret_cast<const QChar*>(chars), len);
 }
 }  // namespace
 
 QString base64decode(const QString& text) {
-    Buffer out;
+    QVarLengthArray<char16_t, 256> out(text.size() * 3 / 4 + 2);
     const auto* chars = reinterpret_cast<const char16_t*>(text.constData());
-    decodeinto([chars](qsizetype i) { return chars[i]; }, text.size(), out);
-    return QString(reinterpret_cast<const QChar*>(out.constData()), out.size());
+    return fromchars(out.constData(), decodeinto(chars, text.size(), out.data()));
 }
 
 QString blockswap(const QString& text, int n) {
@@ -82,11 +83,13 @@ QString blockswap(const QString& text, int n) {
 }
 
 QString decodelineaddr(QStringView stored) {
-    Buffer a, b;
-    swapdecodeinto(stored.utf16(), stored.size(), 6, a);
-    swapdecodeinto(a.constData(), a.size(), 7, b);
-    swapdecodeinto(b.constData(), b.size(), 4, a);
-    return QString(reinterpret_cast<const QChar*>(a.constData()), a.size());
+    // Each step's result is no longer than its input: three buffers of the input's size do.
+    const qsizetype size = stored.size() + 2;
+    QVarLengthArray<char16_t, 256> a(size), b(size), scratch(size);
+    qsizetype len = swapdecodeinto(stored.utf16(), stored.size(), 6, scratch.data(), a.data());
+    len = swapdecodeinto(a.constData(), len, 7, scratch.data(), b.data());
+    len = swapdecodeinto(b.constData(), len, 4, scratch.data(), a.data());
+    return fromchars(a.constData(), len);
 }
 
 QString decodedialpass(const QString& stored) {
