@@ -1,9 +1,11 @@
 // Filling and sorting the line list of one large area, on the UI thread as the client does.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QTreeView>
+#include <memory>
 #include <random>
 
 #include "core/session.h"
@@ -112,6 +114,46 @@ void BM_FillSortPaint(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_FillSortPaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// What the first show does with a restored area: the area lists, the line selector and the
+// frame bar, the list of the area, and its first paint. Not inlined, so that
+//   valgrind --tool=callgrind --toggle-collect='*firstshow*' bench_lines
+//     --benchmark_filter=FirstShow/10000
+// counts the instructions of exactly this work.
+[[gnu::noinline]] void firstshow(Client& c) {
+    c.list.loadareas();
+    c.form.sb.activate(c.form._zz);
+    benchmark::DoNotOptimize(c.form.vt1->viewport()->grab());
+}
+
+void BM_FirstShow(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto c = std::make_unique<Client>(static_cast<int>(state.range(0)));
+        state.ResumeTiming();
+        firstshow(*c);
+        state.PauseTiming();
+        c.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FirstShow)->Arg(12)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The heap the first show adds to the downloaded list: the records of the list, the rows
+// of the view and the items of the line selector (the list's own text is counted before).
+void BM_HeapPerShownLine(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
+    double perLine = 0;
+    for (auto _ : state) {
+        Client c(lines);
+        const std::size_t before = mallinfo2().uordblks;
+        firstshow(c);
+        perLine = static_cast<double>(mallinfo2().uordblks - before) / lines;
+    }
+    state.counters["heap_bytes_per_line"] = perLine;
+}
+BENCHMARK(BM_HeapPerShownLine)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Reading the downloaded list (login and refresh).
 void BM_ParseLineList(benchmark::State& state) {

@@ -69,6 +69,12 @@ QString IniDocument::value(const QString& section, const QString& key,
     return fallback;
 }
 
+const std::vector<IniDocument::Entry>& IniDocument::entries(const QString& section) const {
+    static const std::vector<Entry> none;
+    const Section* s = find(section);
+    return s ? s->entries : none;
+}
+
 QStringList IniDocument::sectionValues(const QString& section) const {
     QStringList out;
     if (const Section* s = find(section))

@@ -15,6 +15,10 @@ namespace zenrun {
 // outside any section are ignored.
 class IniDocument {
 public:
+    struct Entry {
+        QString key, value;
+    };
+
     IniDocument() = default;
     static IniDocument parse(const QString& text);
 
@@ -26,15 +30,15 @@ public:
     QString value(const QString& section, const QString& key, const QString& fallback = {}) const;
     // "key=value" lines of a section, in order.
     QStringList sectionValues(const QString& section) const;
+    // The lines of a section as read, in order (none for a missing section); a repeated
+    // key keeps its own value here.
+    const std::vector<Entry>& entries(const QString& section) const;
     void clear() {
         sections_.clear();
         index_.clear();
     }
 
 private:
-    struct Entry {
-        QString key, value;
-    };
     struct Section {
         QString name;
         std::vector<Entry> entries;

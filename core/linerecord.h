@@ -10,8 +10,6 @@ struct ps {
     QString ip;          // decoded server address
     QString name;        // line name (the key in the line list)
     QString delay;       // latency in ms as text, "NA" until measured
-    QString lostpacket;  // kept for the record's layout; never filled
-    QString sendtimes;   // kept for the record's layout; never filled
     qint32 losttimes = 0;
     QString onlinerate;
     QString l2tpstatus;  // "yes"/"-" or "支持"/"不支持"

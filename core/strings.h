@@ -41,5 +41,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(strings::ReplaceFlags)
 
 // The splitting rule on its own, for any N.
 QStringList splitpieces(const QString& text, const QString& separator, int n);
+// The same into `n` views of `text` (no copies); the slots past the last piece stay empty.
+void splitviews(QStringView text, QStringView separator, QStringView* out, int n);
 
 }  // namespace zenrun

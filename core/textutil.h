@@ -16,7 +16,7 @@ QString tosimplified(const QString& text);
 QString base64decode(const QString& text);
 // B + A + C where A is characters 1..n, B n+1..2n, C the rest.
 QString blockswap(const QString& text, int n);
-QString decodelineaddr(const QString& stored);
+QString decodelineaddr(QStringView stored);
 QString decodedialpass(const QString& stored);
 // MD5 of the UTF-8 bytes, 32 lower-case hex digits.
 QString md5hex(const QString& text);

@@ -1,10 +1,12 @@
 #include "lines/linelist.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
-#include <QHash>
 #include <QLineEdit>
+#include <QStringListModel>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "backend/endpoints.h"
 #include "backend/mystring.h"
@@ -24,56 +26,100 @@ namespace {
 const QString kLastLineKey = QStringLiteral("\\SOFTWARE\\ravadeviz");
 const QColor kCurrentTitle = Qt::green;
 
-struct L2tpTexts {
+// The texts records share: the L2TP words, and the online rates and type codes, which a
+// list repeats from line to line (a few dozen values for thousands of lines) and each
+// record then holds as one shared text rather than a copy of its own.
+struct LineTexts {
     QString yes, no;
-    explicit L2tpTexts(int langindex)
+    explicit LineTexts(int langindex)
         : yes(langtext(langindex, QStringLiteral("yes"), QStringLiteral("支持"))),
           no(langtext(langindex, QStringLiteral("-"), QStringLiteral("不支持"))) {}
+
+    QString shared(QStringView text) {
+        if (text.isEmpty()) return {};
+        const auto at = pool.find(text);
+        return at != pool.end() ? *at : *pool.insert(text.toString()).first;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(QStringView v) const { return qHash(v); }
+    };
+    struct Equal {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const { return a == b; }
+    };
+    std::unordered_set<QString, Hash, Equal> pool;
 };
 
-std::optional<ps> makeline(const QString& name, const QString& value, const L2tpTexts& l2tp) {
+std::optional<ps> makeline(const QString& name, const QString& value, LineTexts& texts) {
     if (value.isEmpty()) return std::nullopt;
-    const std::array<QString, 5> f = strings(value).split5(QStringLiteral(","));
+    // The fields as views (split5's rule): only the two kept as they are become texts.
+    std::array<QStringView, 5> f;
+    splitviews(value, u",", f.data(), 5);
     ps line;
     line.name = name;
     line.ip = decodelineaddr(f[0]);
     line.delay = QStringLiteral("NA");
-    line.onlinerate = f[1];
+    line.onlinerate = texts.shared(f[1]);
     // Only the number 1 means L2TP; anything else, a text included, means no L2TP.
     bool ok = false;
     const int flag = f[2].toInt(&ok, 10);
-    line.l2tpstatus = ok && flag == 1 ? l2tp.yes : l2tp.no;
-    line.marknum = f[3];
+    line.l2tpstatus = ok && flag == 1 ? texts.yes : texts.no;
+    line.marknum = texts.shared(f[3]);
     return line;
+}
+
+// Alike for names that compare equal without case: QString::compare folds character by
+// character, and so does this (a character beyond 16 bits, folded as a pair, is left out).
+std::size_t caselesshash(const QString& name) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const QChar c : name) {
+        if (c.isSurrogate()) continue;
+        const char16_t u = c.unicode();
+        const char32_t f = u < 0x80 ? (u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u)
+                                    : QChar::toCaseFolded(char32_t{u});
+        h = (h ^ f) * 1099511628211ull;
+    }
+    return static_cast<std::size_t>(h);
 }
 }  // namespace
 
 LineList::LineList(Session& session, Platform& platform, Tfrmmain& form, LineView& view)
-    : session_(session), platform_(platform), form_(form), view_(view) {}
+    : session_(session), platform_(platform), form_(form), view_(view) {
+    // The line names, shared with the line list rather than copied into one item each.
+    keys_ = new QStringListModel(form_.IPAddrTxt);
+    form_.IPAddrTxt->setModel(keys_);
+    // The model would let its items be edited; in the selector's popup they are only chosen.
+    form_.IPAddrTxt->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
 
 std::optional<ps> LineList::parseline(const QString& name, const QString& value, int langindex) {
-    return makeline(name, value, L2tpTexts(langindex));
+    LineTexts texts(langindex);
+    return makeline(name, value, texts);
 }
 
 std::vector<ps> LineList::records(const IniDocument& list, const QString& area,
                                   const QString& filter, int langindex) {
-    const L2tpTexts l2tp(langindex);
-    const QStringList entries = list.sectionValues(area);
-    // A repeated name reads the value of its first line, as the list's reader does; looked
-    // up here in one pass so that a large area stays linear.
-    QHash<QString, QString> firstValue;
-    firstValue.reserve(entries.size());
-    for (const QString& entry : entries) {
-        const qsizetype eq = entry.indexOf(QLatin1Char('='));
-        const QString key = entry.left(eq).toCaseFolded();
-        if (!firstValue.contains(key)) firstValue.insert(key, entry.mid(eq + 1));
-    }
+    LineTexts texts(langindex);
+    const std::vector<IniDocument::Entry>& entries = list.entries(area);
+    // A repeated name reads the value of its first line, as the list's reader does; found
+    // here in one pass with a hash of the names that folds case without copying them, so
+    // that a large area stays linear and cheap.
+    const auto sameName = [&](std::size_t a, std::size_t b) {
+        return entries[a].key.compare(entries[b].key, Qt::CaseInsensitive) == 0;
+    };
+    const auto nameHash = [&](std::size_t i) { return caselesshash(entries[i].key); };
+    std::unordered_set<std::size_t, decltype(nameHash), decltype(sameName)> firstLine(
+        entries.size(), nameHash, sameName);
     std::vector<ps> out;
-    out.reserve(static_cast<std::size_t>(entries.size()));
-    for (const QString& entry : entries) {
-        const QString name = entry.left(entry.indexOf(QLatin1Char('=')));
+    out.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::size_t first = *firstLine.insert(i).first;
+        const QString& name = entries[i].key;
         if (!filter.isEmpty() && !name.contains(filter, Qt::CaseSensitive)) continue;
-        if (std::optional<ps> line = makeline(name, firstValue.value(name.toCaseFolded()), l2tp))
+        if (std::optional<ps> line = makeline(name, entries[first].value, texts))
             out.push_back(std::move(*line));
     }
     return out;
@@ -84,8 +130,7 @@ void LineList::selectindex(QComboBox* combo, int index) const {
 }
 
 void LineList::fillkeys(const QString& area) {
-    form_.IPAddrTxt->clear();
-    form_.IPAddrTxt->addItems(session_.lineini.keys(area));
+    keys_->setStringList(session_.lineini.keys(area));
     selectindex(form_.IPAddrTxt, 0);
 }
 
@@ -95,7 +140,6 @@ void LineList::fillareas() {
         combo->clear();
         combo->addItems(areas);
     }
-    fillkeys(form_.AreaTxt->currentText());
 }
 
 FrameBar::Item* LineList::addtitle(const QString& caption, bool searchTitles) {
@@ -135,8 +179,9 @@ void LineList::loadareas() {
     addtitles(false);
     platform_.registry->createKey(Hive::LocalMachine, kLastLineKey);
     selectindex(form_.AreaTxt, savedindex(QStringLiteral("AREACombobox2")));
-    fillkeys(form_.AreaTxt->currentText());
     selectindex(form_.AreaTxt2, savedindex(QStringLiteral("AREACombobox2")));
+    // The line selector ends up with the lines of the area shown in `AreaTxt2`: filled once,
+    // nothing reads it on the way.
     fillkeys(form_.AreaTxt2->currentText());
     selectindex(form_.IPAddrTxt, savedindex(QStringLiteral("IPCombobox2")));
     addselectedtitle(false);
@@ -159,9 +204,10 @@ bool LineList::filllines(const QString& area, const QString& filter) {
         form_._XZ->titleColor = Qt::black;
         form_._XZ->titleBold = false;
     }
+    std::vector<ps> found = records(session_.lineini, area, filter, session_.langindex);
     std::vector<LineNode> lines;
-    for (ps& line : records(session_.lineini, area, filter, session_.langindex))
-        lines.push_back(std::make_shared<ps>(std::move(line)));
+    lines.reserve(found.size());
+    for (ps& line : found) lines.push_back(std::make_shared<ps>(std::move(line)));
     view_.setLines(std::move(lines));
     shownArea_ = area;
     return true;
@@ -183,12 +229,8 @@ void LineList::AreaTxt2Change() {
         if (shown >= 0 || shownArea_.isEmpty()) form_.AreaTxt2->setCurrentIndex(shown);
         return;
     }
-    if (!session_.lineini.keys(area).isEmpty()) {
-        fillkeys(area);
-        form_.linenametxt->clear();
-    } else {
-        form_.IPAddrTxt->clear();
-    }
+    fillkeys(area);  // an area without lines empties the selector
+    if (!session_.lineini.entries(area).empty()) form_.linenametxt->clear();
 }
 
 void LineList::AreaTxtChange() {
@@ -240,16 +282,12 @@ void LineList::linenamesearchClick() {
     fillareas();
     addtitles(true);
     selectindex(form_.AreaTxt2, session_.searcharea);
-    fillkeys(form_.AreaTxt2->currentText());
     if (form_.AreaTxt2->currentIndex() >= 0) addselectedtitle(true);
     form_.com_game->clear();
 
     const QString area = form_.AreaTxt2->currentText();
     if (!filllines(area, form_.linenametxt->text())) return;
-    if (!session_.lineini.keys(area).isEmpty())
-        fillkeys(area);
-    else
-        form_.IPAddrTxt->clear();
+    fillkeys(area);  // an area without lines empties the selector
 
     if (view_.lines().empty()) return;
     session_.connnode = view_.lines().front();

@@ -8,6 +8,7 @@
 #include "ui/framebar.h"
 
 class QComboBox;
+class QStringListModel;
 
 namespace zenrun {
 
@@ -60,7 +61,8 @@ private:
     Platform& platform_;
     Tfrmmain& form_;
     LineView& view_;
-    QString shownArea_;  // the area whose lines the list shows
+    QString shownArea_;       // the area whose lines the list shows
+    QStringListModel* keys_;  // the line selector's items
 };
 
 }  // namespace zenrun

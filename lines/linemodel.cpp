@@ -1,6 +1,7 @@
 #include "lines/linemodel.h"
 
 #include <QMetaObject>
+#include <algorithm>
 #include <numeric>
 
 #include "lines/lineorder.h"
@@ -26,7 +27,11 @@ void mergesort(std::vector<int>& v, std::vector<int>& buf, std::size_t lo, std::
 }
 }  // namespace
 
-LineModel::LineModel(QObject* parent) : QAbstractTableModel(parent) {}
+LineModel::LineModel(QObject* parent) : QAbstractTableModel(parent) {
+    flush_.setSingleShot(true);
+    flush_.setInterval(kRepaintMs);
+    connect(&flush_, &QTimer::timeout, this, &LineModel::flushChanges);
+}
 
 int LineModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(lines_.size());
@@ -64,6 +69,8 @@ void LineModel::setHeaders(const QStringList& headers) {
 }
 
 void LineModel::setLines(std::vector<LineNode> lines) {
+    flush_.stop();  // the reset repaints every row
+    changedFrom_ = changedTo_ = -1;
     beginResetModel();
     lines_ = std::move(lines);
     reindex();
@@ -88,8 +95,6 @@ void LineModel::reindex() {
 
 void LineModel::sortBy(int column, Qt::SortOrder direction) {
     if (lines_.size() < 2 || column < 0 || column >= kLineColumns) return;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-
     const std::size_t n = lines_.size();
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
@@ -107,6 +112,14 @@ void LineModel::sortBy(int column, Qt::SortOrder direction) {
                                 celltext(*lines_[static_cast<std::size_t>(b)], column), direction);
         });
     }
+
+    // The order stands (a sweep's re-sort mostly finds it so): no new layout, which would
+    // make the view measure and repaint every row.
+    bool moved = false;
+    for (std::size_t i = 0; i < n && !moved; ++i) moved = order[i] != static_cast<int>(i);
+    if (!moved) return;
+    flushChanges();  // told before the rows move, while its row numbers still hold
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
 
     std::vector<LineNode> sorted(n);
     std::vector<int> newRow(n);
@@ -131,7 +144,20 @@ void LineModel::setDelay(const LineNode& line, const QString& delay, bool lost) 
     line->delay = delay;
     if (lost) ++line->losttimes;
     const int row = rowOf(line.get());
-    if (row >= 0) emit dataChanged(index(row, 0), index(row, kLineColumns - 1));
+    if (row < 0) return;
+    // The record holds the result at once; the rows are repainted together, one signal for
+    // all the results of a short while, not one repaint per result.
+    changedFrom_ = changedFrom_ < 0 ? row : std::min(changedFrom_, row);
+    changedTo_ = std::max(changedTo_, row);
+    if (!flush_.isActive()) flush_.start();
+}
+
+void LineModel::flushChanges() {
+    flush_.stop();
+    if (changedFrom_ < 0) return;
+    const int from = changedFrom_, to = changedTo_;
+    changedFrom_ = changedTo_ = -1;
+    emit dataChanged(index(from, 0), index(to, kLineColumns - 1));
 }
 
 void LineModel::postDelay(LineNode line, QString delay, bool lost) {

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QStringList>
+#include <QTimer>
 #include <vector>
 
 #include "core/linerecord.h"
@@ -36,8 +37,12 @@ public:
     // comparison that never reports equality, n log n).
     void sortBy(int column, Qt::SortOrder direction);
 
-    // UI thread: stores a probe result in a record and repaints its row (no re-sort).
+    // UI thread: stores a probe result in its record at once; its row is repainted with the
+    // other results of the next kRepaintMs, by one dataChanged over their rows (no re-sort).
     void setDelay(const LineNode& line, const QString& delay, bool lost = false);
+    // Repaints the rows of the results stored since the last repaint, now.
+    void flushChanges();
+    static constexpr int kRepaintMs = 50;
     // Any thread: hands the same result to the model's thread as a queued call. The record
     // is kept alive by the call even when the list is rebuilt meanwhile.
     void postDelay(LineNode line, QString delay, bool lost = false);
@@ -45,6 +50,8 @@ public:
 private:
     void reindex();
 
+    QTimer flush_;
+    int changedFrom_ = -1, changedTo_ = -1;  // rows of results not yet repainted
     std::vector<LineNode> lines_;
     QHash<const ps*, int> rows_;
     QStringList headers_;

@@ -16,8 +16,8 @@ public:
 
     // The routes of the journal; also removes what a write killed before its rename left.
     std::vector<Ipv4Route> read() const;
-    // Replaces the journal atomically; an empty list removes the file. False when it could
-    // not be written.
+    // Replaces the journal atomically (not synced: it must survive the process, not the
+    // machine); an empty list removes the file. False when it could not be written.
     bool write(const std::vector<Ipv4Route>& routes) const;
     const QString& path() const { return path_; }
 

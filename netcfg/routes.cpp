@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cerrno>
+#include <unordered_set>
 
 #include "core/session.h"
 #include "core/strings.h"
@@ -20,10 +21,20 @@ bool mayhaveadded(int result) {
     return result == 0 || result == ETIMEDOUT || result == ENOBUFS || result == EINTR;
 }
 
-bool contains(const std::vector<Ipv4Route>& list, const Ipv4Route& r) {
-    return std::any_of(list.begin(), list.end(),
-                       [&](const Ipv4Route& x) { return x.sameRoute(r); });
-}
+// Routes told apart as sameRoute() does; a list of 2000 must not be walked once per route.
+struct RouteHash {
+    std::size_t operator()(const Ipv4Route& r) const {
+        std::uint64_t h = (std::uint64_t{r.destination} << 32) ^ r.mask;
+        h = h * 0x9E3779B97F4A7C15ull ^ r.nextHop;
+        h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(r.ifIndex);
+        h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(r.protocol << 24 ^ r.metric);
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+struct SameRoute {
+    bool operator()(const Ipv4Route& a, const Ipv4Route& b) const { return a.sameRoute(b); }
+};
+using RouteSet = std::unordered_set<Ipv4Route, RouteHash, SameRoute>;
 }  // namespace
 
 void fillroutetype(QComboBox& routetype, const IniDocument& routeini) {
@@ -105,6 +116,7 @@ void Routes::addroutes() {
     if (!ifIndex) return;
 
     std::vector<Ipv4Route> batch;
+    RouteSet known(added_.begin(), added_.end());
     for (const Tmyrouter& e : routerlist) {
         if (e.destionation.isEmpty()) continue;
         const auto dst = parsedottedquad(e.destionation);
@@ -119,17 +131,22 @@ void Routes::addroutes() {
         r.type = kUnicast;
         r.protocol = kZenrunRouteProtocol;
         r.metric = templ.metric;
-        if (!contains(added_, r) && !contains(batch, r)) batch.push_back(r);
+        if (known.insert(r).second) batch.push_back(r);
     }
     if (batch.empty()) return;
 
     // Journal first: a kill during the additions must not leave routes nobody knows of.
-    std::vector<Ipv4Route> intent = added_;
-    intent.insert(intent.end(), batch.begin(), batch.end());
-    journal_.write(intent);
+    // Written once: what may have gone in stays listed, and only a batch with refused
+    // routes is written again, so the journal never names a route we did not add.
+    const std::size_t before = added_.size();
+    added_.insert(added_.end(), batch.begin(), batch.end());
+    journal_.write(added_);
     const std::vector<int> results = ip_.addRoutes(batch);
+    std::size_t kept = before;
     for (std::size_t i = 0; i < batch.size(); ++i)
-        if (mayhaveadded(i < results.size() ? results[i] : EIO)) added_.push_back(batch[i]);
+        if (mayhaveadded(i < results.size() ? results[i] : EIO)) added_[kept++] = batch[i];
+    if (kept == added_.size()) return;
+    added_.resize(kept);
     journal_.write(added_);
 }
 
@@ -186,9 +203,11 @@ void Routes::clearleftoverroutes() {
     }
     const auto table = ip_.routeTable();
     if (!table) return;  // keep the journal for the next start
+    const RouteSet inTable(table->begin(), table->end());
+    RouteSet seen;
     std::vector<Ipv4Route> present;
     for (const Ipv4Route& r : left)
-        if (contains(*table, r) && !contains(present, r)) present.push_back(r);
+        if (inTable.contains(r) && seen.insert(r).second) present.push_back(r);
     if (!present.empty()) ip_.deleteRoutes(present);
     journal_.write({});
 }

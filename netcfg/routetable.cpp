@@ -1,7 +1,5 @@
 #include "netcfg/routetable.h"
 
-#include <QStringList>
-
 namespace zenrun {
 
 void clearrouters(Tmyrouters& table) {
@@ -9,18 +7,24 @@ void clearrouters(Tmyrouters& table) {
 }
 
 std::optional<std::uint32_t> parsedottedquad(const QString& text) {
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4) return std::nullopt;
+    // Read in place: a mode of 2000 routes parses three addresses each on every connect.
     std::uint32_t address = 0;
-    for (const QString& p : parts) {
-        if (p.isEmpty() || p.size() > 3) return std::nullopt;
-        for (const QChar c : p)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
-        const uint octet = p.toUInt();
+    uint octet = 0;
+    int digits = 0, dots = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('.')) {
+            if (digits == 0 || ++dots > 3) return std::nullopt;
+            address = (address << 8) | octet;
+            octet = 0;
+            digits = 0;
+            continue;
+        }
+        if (c < QLatin1Char('0') || c > QLatin1Char('9') || ++digits > 3) return std::nullopt;
+        octet = octet * 10 + (c.unicode() - '0');
         if (octet > 255) return std::nullopt;
-        address = (address << 8) | octet;
     }
-    return address;
+    if (dots != 3 || digits == 0) return std::nullopt;
+    return (address << 8) | octet;
 }
 
 std::optional<std::uint32_t> parsemask(const QString& text) {

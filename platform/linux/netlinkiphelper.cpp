@@ -22,7 +22,9 @@ namespace zenrun {
 namespace {
 
 constexpr int kReplyTimeoutSec = 5;
-constexpr std::size_t kBatch = 128;  // requests per datagram; their acks fit the receive buffer
+// Requests per datagram: should every one of them fail, their answers still fit the
+// receive buffer.
+constexpr std::size_t kBatch = 128;
 constexpr int kBufferBytes = 1 << 20;
 constexpr std::size_t kReceiveBytes = std::size_t{256} << 10;
 
@@ -230,34 +232,43 @@ std::vector<int> NetlinkIpHelper::change(const std::vector<Ipv4Route>& routes, b
         const std::size_t to = std::min(routes.size(), from + kBatch);
         const std::uint32_t firstSeq = seq_ + 1;
         std::vector<bool> pending(to - from, false);
-        std::size_t waiting = 0;
+        std::size_t lastPending = 0;
         out.clear();
         for (std::size_t i = from; i < to; ++i) {
             const std::uint32_t seq = nextSeq();
             Msg m = routeMessage(routes[i], add);
             if (!m) continue;
             nlmsghdr* h = nlmsg_hdr(m.get());
-            h->nlmsg_flags |= NLM_F_REQUEST | NLM_F_ACK;
+            h->nlmsg_flags |= NLM_F_REQUEST;
             h->nlmsg_seq = seq;
             h->nlmsg_pid = port_;
             const auto* bytes = reinterpret_cast<const char*>(h);
             out.insert(out.end(), bytes, bytes + NLMSG_ALIGN(h->nlmsg_len));
             pending[i - from] = true;
-            ++waiting;
+            lastPending = out.size() - NLMSG_ALIGN(h->nlmsg_len);
         }
-        if (waiting == 0) continue;
+        if (out.empty()) continue;
+        // The kernel answers a request without NLM_F_ACK only when it fails, and works
+        // through a datagram in order: once the last request's acknowledgement is in, every
+        // earlier request that sent nothing has succeeded. One receive instead of one per
+        // route.
+        auto* last = reinterpret_cast<nlmsghdr*>(out.data() + lastPending);
+        last->nlmsg_flags |= NLM_F_ACK;
+        const std::uint32_t lastK = last->nlmsg_seq - firstSeq;
+        const auto giveUp = [&](int err) {
+            for (std::size_t k = 0; k < pending.size(); ++k)
+                if (pending[k]) results[from + k] = err;
+        };
         if (send(fd, out.data(), out.size(), 0) < 0) {
-            const int e = errno;
-            for (std::size_t i = from; i < to; ++i) results[i] = e;
+            giveUp(errno);
             continue;
         }
-        while (waiting > 0) {
+        while (pending[lastK]) {
             const ssize_t n = recv(fd, in.data(), in.size(), 0);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                const int e = errno == EAGAIN ? ETIMEDOUT : errno;
-                for (std::size_t k = 0; k < pending.size(); ++k)
-                    if (pending[k]) results[from + k] = e;
+                // ENOBUFS: answers were lost, so silence no longer means success.
+                giveUp(errno == EAGAIN ? ETIMEDOUT : errno);
                 break;
             }
             for (nlmsghdr* r : messagesOf(in, static_cast<std::size_t>(n))) {
@@ -265,8 +276,13 @@ std::vector<int> NetlinkIpHelper::change(const std::vector<Ipv4Route>& routes, b
                 if (r->nlmsg_type != NLMSG_ERROR || k >= pending.size() || !pending[k]) continue;
                 results[from + k] = -static_cast<const nlmsgerr*>(NLMSG_DATA(r))->error;
                 pending[k] = false;
-                --waiting;
             }
+            if (!pending[lastK])
+                for (std::size_t k = 0; k < lastK; ++k)
+                    if (pending[k]) {
+                        results[from + k] = 0;
+                        pending[k] = false;
+                    }
         }
     }
     return results;

@@ -12,9 +12,10 @@ namespace zenrun {
 
 // The host's routing table through rtnetlink (libnl-route). The socket is opened by the
 // constructor and stays bound to the network namespace of the thread that built the object.
-// Additions and deletions are pipelined: many requests go out in one datagram and their
-// acknowledgements are matched by sequence number, so thousands of routes cost a few
-// system calls rather than one round trip each.
+// Additions and deletions are pipelined: many requests go out in one datagram, only the
+// failures and the datagram's last request are answered, and answers are matched by
+// sequence number, so thousands of routes cost a few system calls rather than one round
+// trip each.
 class NetlinkIpHelper : public IpHelper {
   public:
     NetlinkIpHelper();

@@ -119,7 +119,14 @@ TEST_F(LineList_, SameNamesInTwoAreasAreSeparateAndARepeatedNameReadsItsFirstVal
         lineentry(QStringLiteral("重复"), QStringLiteral("10.7.0.2"), QStringLiteral("92%,1,1")) +
         lineentry(QStringLiteral("重复"), QStringLiteral("10.7.0.3"), QStringLiteral("93%,0,3")) +
         QStringLiteral("[乙]\n") +
-        lineentry(QStringLiteral("同名"), QStringLiteral("10.8.0.1"), QStringLiteral("81%,0,4"));
+        lineentry(QStringLiteral("同名"), QStringLiteral("10.8.0.1"), QStringLiteral("81%,0,4")) +
+        // Names are matched without case; the Kelvin sign folds to a plain k.
+        QStringLiteral("[丙]\n") +
+        lineentry(QStringLiteral("HK-Line"), QStringLiteral("10.9.0.1"), QStringLiteral("1%,1,1")) +
+        lineentry(QStringLiteral("hk-line"), QStringLiteral("10.9.0.2"), QStringLiteral("2%,1,1")) +
+        lineentry(QStringLiteral("\u212A9"), QStringLiteral("10.9.0.3"), QStringLiteral("3%,1,1")) +
+        lineentry(QStringLiteral("k9"), QStringLiteral("10.9.0.4"), QStringLiteral("4%,1,1")) +
+        lineentry(QStringLiteral("K8"), QStringLiteral("10.9.0.5"), QStringLiteral("5%,1,1"));
     start();
     EXPECT_EQ(rows(), QStringList({"同名", "重复", "重复"}));
     EXPECT_EQ(view().lines()[1]->ip, QStringLiteral("10.7.0.2"));
@@ -129,6 +136,10 @@ TEST_F(LineList_, SameNamesInTwoAreasAreSeparateAndARepeatedNameReadsItsFirstVal
     choose(form().AreaTxt2, 1);
     EXPECT_EQ(row(QStringLiteral("同名"))->ip, QStringLiteral("10.8.0.1"));
     EXPECT_EQ(row(QStringLiteral("同名"))->marknum, QStringLiteral("4"));
+    choose(form().AreaTxt2, 2);
+    QStringList ips;
+    for (const LineNode& n : view().lines()) ips << n->ip;
+    EXPECT_EQ(ips, QStringList({"10.9.0.1", "10.9.0.1", "10.9.0.3", "10.9.0.3", "10.9.0.5"}));
 }
 
 TEST(LineParse, L2tpTextsFollowTheLanguage) {

@@ -217,6 +217,39 @@ TEST_F(LineView_, PopupItemsTestConnectAndCopyTheSelectorsLine) {
     EXPECT_EQ(sim.dialogs.clipboardText(), QString());
 }
 
+// Results of a short while are repainted together; a re-sort that keeps the order moves
+// nothing, and one that moves rows first repaints what was pending.
+TEST_F(LineView_, ResultsAreRepaintedInBatchesAndAStandingOrderIsNotLaidOutAgain) {
+    start();
+    ASSERT_GE(view().lines().size(), 3u);
+    QSignalSpy changed(&model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy laidOut(&model(), &QAbstractItemModel::layoutChanged);
+    view().setSort(kColDelay, Qt::AscendingOrder);
+    const std::vector<LineNode> rows = view().lines();
+    model().setDelay(rows[0], QStringLiteral("10"));
+    model().setDelay(rows[2], QStringLiteral("30"));
+    model().setDelay(rows[1], QStringLiteral("20"));
+    EXPECT_EQ(rows[2]->delay, QStringLiteral("30")) << "the record holds it at once";
+    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 0);
+    EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 2);
+    EXPECT_EQ(changed[0][1].value<QModelIndex>().column(), kLineColumns - 1) << "the whole row";
+
+    for (std::size_t i = 3; i < rows.size(); ++i) model().setDelay(rows[i], QStringLiteral("NA"));
+    model().flushChanges();
+    changed.clear();
+    view().sort();
+    EXPECT_EQ(laidOut.count(), 0) << "10, 20, 30, NA... stand as they are";
+    EXPECT_EQ(view().lines(), rows);
+
+    model().setDelay(rows[0], QStringLiteral("40"));
+    view().sort();
+    EXPECT_EQ(laidOut.count(), 1);
+    EXPECT_EQ(changed.count(), 1) << "the pending repaint came first";
+    EXPECT_EQ(view().lines()[2], rows[0]);
+}
+
 TEST_F(LineView_, ProbeResultsArriveAsQueuedUpdatesOnTheUiThread) {
     start();
     const LineNode line = view().lines().front();
@@ -230,7 +263,8 @@ TEST_F(LineView_, ProbeResultsArriveAsQueuedUpdatesOnTheUiThread) {
     QApplication::processEvents();
     EXPECT_EQ(line->delay, QStringLiteral("禁ping"));
     EXPECT_EQ(line->losttimes, 1);
-    EXPECT_EQ(changed.count(), 2);
+    EXPECT_TRUE(changed.wait(5000)) << "the row is repainted";
+    EXPECT_EQ(changed.count(), 1) << "both results in one repaint";
 
     // A result for a record of a list since rebuilt still lands in that record.
     const LineNode old = view().lines().back();

@@ -152,14 +152,18 @@ struct BatchNetns : ClientFixture {
         for (const QString& address : order)
             lineList += lineentry(address, address, QStringLiteral("50%,1,1"));
         start();
+        // One signal repaints the rows of several results; a row in between that has none
+        // yet still shows "NA".
         QObject::connect(&model(), &QAbstractItemModel::dataChanged, &model(),
-                         [this](const QModelIndex& from) {
-                             const LineNode n = model().node(from.row());
-                             if (!n) return;
-                             firstResultNs.try_emplace(n.get(), nowNs());
-                             bool number = false;
-                             const int delay = n->delay.toInt(&number);
-                             if (number) shownDelays[n.get()].push_back(delay);
+                         [this](const QModelIndex& from, const QModelIndex& to) {
+                             for (int r = from.row(); r <= to.row(); ++r) {
+                                 const LineNode n = model().node(r);
+                                 if (!n || n->delay == QLatin1String("NA")) continue;
+                                 firstResultNs.try_emplace(n.get(), nowNs());
+                                 bool number = false;
+                                 const int delay = n->delay.toInt(&number);
+                                 if (number) shownDelays[n.get()].push_back(delay);
+                             }
                          });
         return true;
     }

@@ -107,6 +107,51 @@ TEST_F(RoutesTest, EntriesKeepTheirKeyPosition) {
     }
 }
 
+TEST(DottedQuad, OnlyFourDecimalOctetsRead) {
+    const struct {
+        const char* text;
+        std::optional<std::uint32_t> address;
+    } cases[] = {
+        {"192.168.1.1", 0xC0A80101u},
+        {"0.0.0.0", 0u},
+        {"255.255.255.255", 0xFFFFFFFFu},
+        {"010.001.0.9", 0x0A010009u},
+        {"", {}},
+        {"1.2.3", {}},
+        {"1.2.3.4.5", {}},
+        {"1.2.3.4.", {}},
+        {".1.2.3", {}},
+        {"1..2.3", {}},
+        {"1.2.3.256", {}},
+        {"0001.2.3.4", {}},
+        {" 1.2.3.4", {}},
+        {"1.2.3.4 ", {}},
+        {"+1.2.3.4", {}},
+        {"1.2.3.x", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parsedottedquad(QString::fromLatin1(c.text)), c.address) << c.text;
+    EXPECT_EQ(parsedottedquad(QStringLiteral("１.2.3.4")), std::nullopt) << "a wide digit";
+    EXPECT_EQ(dottedquad(0xC0A80101u), QStringLiteral("192.168.1.1"));
+}
+
+TEST(RouteJournalText, RoutesComeBackAsWritten) {
+    const std::vector<Ipv4Route> routes = {
+        {ip("10.1.2.0"), ip("255.255.255.0"), ip("192.168.1.1"), 2, 1, kZenrunRouteProtocol, 100},
+        {ip("203.0.113.7"), 0xFFFFFFFFu, ip("10.0.0.1"), 65540, 1, kZenrunRouteProtocol, 0},
+    };
+    const QByteArray text = RouteJournal::serialize(routes);
+    EXPECT_EQ(text,
+              "10.1.2.0 255.255.255.0 192.168.1.1 2 1 231 100\n"
+              "203.0.113.7 255.255.255.255 10.0.0.1 65540 1 231 0\n");
+    const std::vector<Ipv4Route> back = RouteJournal::parse(text);
+    ASSERT_EQ(back.size(), routes.size());
+    for (std::size_t i = 0; i < routes.size(); ++i) {
+        EXPECT_TRUE(back[i].sameRoute(routes[i])) << i;
+        EXPECT_EQ(back[i].type, routes[i].type) << i;
+    }
+}
+
 TEST_F(RoutesTest, GapAddsOnlyFilledEntriesWithTheFirstRowsMetric) {
     loadList("[mode]\na=1.0.0.0|255.0.0.0\nb=2.0.0.0\nc=3.0.0.0|255.0.0.0\n");
     routes->loadroutes(QStringLiteral("mode"));
@@ -210,6 +255,7 @@ TEST_F(RoutesTest, OneFailedAdditionDoesNotStopTheOthers) {
     sim.failAdd(ip("2.0.0.0"), ENETUNREACH);
     routes->addroutesonconnect();
     EXPECT_EQ(ours().size(), 2u);
+    EXPECT_EQ(RouteJournal(journalPath()).read().size(), 2u) << "the refused route left it";
     routes->delroutesonteardown();
     EXPECT_TRUE(ours().empty());
     EXPECT_EQ(sim.deleteCalls(), 2);  // the failed one is not ours to delete
