@@ -74,5 +74,17 @@ int main(int argc, char** argv) {
     if (d < 0 || h < 0) return 1;
     std::printf("2000 routes in and out: netlink here %.1f ms, through the helper %.1f ms (%.2fx)\n",
                 d, h, h / d);
+    // The bus's own share: the same batch refused by the helper's checks (polkit asked, every
+    // route carried both ways, nothing reaches the kernel or the record).
+    auto refused = batch;
+    for (Ipv4Route& r : refused) r.protocol = 4;
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        through.addRoutes(refused);
+        best = std::min(best, static_cast<double>(t.nsecsElapsed()) / 1e6);
+    }
+    std::printf("one call carrying 2000 routes the helper refuses: %.1f ms\n", best);
     return 0;
 }

@@ -1,9 +1,10 @@
 #include "helper/clientrecord.h"
 
+#include <cstdio>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace zenrun {
 
@@ -67,11 +68,19 @@ bool ChangeRecord::save(const std::vector<Ipv4Route>& pending) const {
     }
     facts.routes.insert(facts.routes.end(), pending.begin(), pending.end());
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly)) return false;
+    // Written beside and renamed over, so a kill leaves the old record or the new one. Not
+    // synced: the record lives in /run, which a power cut empties together with the routes.
+    const QString tmp = path_ + QStringLiteral(".new");
+    QFile f(tmp);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(serialize(facts));
-    return f.commit();  // fsync, then rename over the old file
+    const QByteArray text = serialize(facts);
+    if (f.write(text) != text.size() || !f.flush()) {
+        f.remove();
+        return false;
+    }
+    f.close();
+    return ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path_).constData()) == 0;
 }
 
 ChangeRecord::Leftovers ChangeRecord::load() const {

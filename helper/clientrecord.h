@@ -23,8 +23,8 @@ struct ClientChanges {
 
 // Every client's changes, kept in one file under the run folder so a helper that is killed
 // in the middle of a change undoes the rest at its next start. The file is replaced as a
-// whole (written beside, synced, renamed), before a change for what may be added and after
-// it for what was.
+// whole (written beside, renamed), before a change for what may be added and after it for
+// what was.
 class ChangeRecord {
 public:
     explicit ChangeRecord(QString path) : path_(std::move(path)) {}

@@ -245,12 +245,15 @@ QList<int> HelperService::AddRoutes(const QList<Ipv4Route>& routes) {
                 return refusal(call, kFailed, QStringLiteral("the change record cannot be kept"));
             const std::vector<int> done = h_.routes->addRoutes(taken);
             ClientChanges& c = record_.of(call.service());
+            bool all = true;
             for (std::size_t k = 0; k < taken.size(); ++k) {
                 const int err = k < done.size() ? done[k] : EIO;
                 results[where[k]] = err;
                 if (err == 0) c.routes.push_back(taken[k]);
+                all = all && err == 0;
             }
-            record_.save();
+            // Written again only when the kernel refused some: the record already says the rest.
+            if (!all) record_.save();
         }
         return call.createReply(QVariant::fromValue(results));
     });
