@@ -26,14 +26,14 @@ HelperLink::HelperLink(QDBusConnection connection, std::shared_ptr<ServiceNotice
 
 QString HelperLink::unreachableText() const {
     return notices_->text(
-        QStringLiteral("Cannot reach the Zenrun service (zenrun-helperd): it is not installed or "
-                       "not running, so nothing was changed"),
+        QStringLiteral("Cannot reach the Zenrun service (zenrun-helperd): not installed or not "
+                       "running; nothing was changed"),
         QStringLiteral("无法连接到 Zenrun 服务（zenrun-helperd）：服务未安装或未运行，未做任何更改"));
 }
 
 QString HelperLink::notAuthorizedText() const {
     return notices_->text(
-        QStringLiteral("Not authorised: the system refused this change, nothing was changed"),
+        QStringLiteral("Not authorised: the system refused this change; nothing was changed"),
         QStringLiteral("没有权限：系统拒绝了这项更改，未做任何更改"));
 }
 

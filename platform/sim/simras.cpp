@@ -29,7 +29,10 @@ SimRas::~SimRas() = default;
 
 int SimRas::putAllEntryProps(const QString& name) {
     calls_ << QStringLiteral("putAllEntryProps ") + name;
-    if (const int code = std::exchange(failPut_, 0)) return code;
+    if (const int code = std::exchange(failPut_, 0)) {
+        if (!failPutText_.isEmpty()) statusStr_ = std::exchange(failPutText_, QString());
+        return code;
+    }
     if (name.isEmpty()) return rascode::kInvalidName;
     phonebook_[name].entry = entry_;
     lastWritten_ = entry_;

@@ -77,7 +77,10 @@ public:
         perServer_[server] = std::move(script);
     }
     // The next call of that operation fails with `code` (and `text` as the status text).
-    void failNextPut(int code) { failPut_ = code; }
+    void failNextPut(int code, const QString& text = {}) {
+        failPut_ = code;
+        failPutText_ = text;
+    }
     void failNextDialProps(int code) { failDialProps_ = code; }
     void failNextGetDialParams(int code) { failGetParams_ = code; }
     void failNextConnect(int code, const QString& text, RasReason reason = RasReason::Unknown) {
@@ -125,6 +128,7 @@ private:
     int dialHandle_ = 0;  // the dial whose notifications reach connectState()
     Script defaultScript_ = connectsAfter();
     QHash<QString, Script> perServer_;
+    QString failPutText_;
     int failPut_ = 0, failDialProps_ = 0, failGetParams_ = 0, failConnect_ = 0, failDelete_ = 0;
     QString failConnectText_;
     RasReason failConnectReason_ = RasReason::Unknown;

@@ -13,6 +13,8 @@
 
 #include "core/langtext.h"
 #include "linefixture.h"
+#include "platform/helper/helperlink.h"
+#include "platform/notices.h"
 #include "platform/sim/simras.h"
 #include "ui/elidelabel.h"
 
@@ -111,6 +113,13 @@ TEST_P(StatusStrip, EveryStateShowsEveryTextWhole) {
         f.btn_conn->click();
         expectWhole(QStringLiteral("refused, reason %1").arg(static_cast<int>(reason)));
     }
+
+    // The root helper missing, and polkit's no, as the platform tells them.
+    HelperLink helper(QDBusConnection(QStringLiteral("zenrun-no-bus")), sim.platform.notices);
+    sim.platform.notices->show(helper.unreachableText());
+    expectWhole(QStringLiteral("helper unreachable"));
+    sim.platform.notices->show(helper.notAuthorizedText());
+    expectWhole(QStringLiteral("not authorised"));
 
     // Every entry of the dial error table.
     for (std::uint16_t code : {930, 691, 619, 756, 650}) {

@@ -289,6 +289,21 @@ TEST_F(Connect_, EntryWriteFailuresShowTheAdviceBox) {
     }
 }
 
+// The dial-up service lives in the root helper: when that is missing or polkit said no, the
+// user reads that (the service's text, already in their language), not the advice box.
+TEST_F(Connect_, AMissingOrRefusingHelperIsSaidInTheStatusLabelNotTheAdviceBox) {
+    for (const int code : {rascode::kServiceUnreachable, rascode::kNotAuthorized}) {
+        sim.dialogs.boxes.clear();
+        sim.ras.failNextPut(code, QStringLiteral("没有权限：系统拒绝了这项更改，未做任何更改"));
+        connectTo(QStringLiteral("T1"));
+        EXPECT_TRUE(sim.dialogs.boxes.isEmpty()) << code;
+        EXPECT_EQ(form->statuslabel->text(), QStringLiteral("没有权限：系统拒绝了这项更改，未做任何更改"));
+        EXPECT_TRUE(idle());
+        EXPECT_EQ(ourRoutes(), 0u) << "the disconnect took the routes out";
+        EXPECT_FALSE(sim.ras.calls().join(' ').contains(QStringLiteral("connectEx")));
+    }
+}
+
 TEST_F(Connect_, ADialThatCannotStartShowsItsCodeAndKeepsTheRoutes) {
     session.langindex = 2;
     sim.ras.failNextConnect(633, QStringLiteral("no kernel PPP support (/dev/ppp)"));
