@@ -154,11 +154,11 @@ void HelperService::armIdleExit() {
 }
 
 void HelperService::clientGone(const QString& client) {
-    qInfo("client %s gone", qPrintable(client));
     watcher_->removeWatchedService(client);
     echoRate_.erase(client);
     echoWaiting_.erase(client);
     if (!record_.has(client)) return;
+    qInfo("zenrun-helperd: %s left the bus; undoing what it left changed", qPrintable(client));
     undo(client, record_.of(client));
     record_.forget(client);
     record_.save();

@@ -37,6 +37,8 @@ bool HelperRegistry::keyExists(Hive hive, const QString& key) const {
 
 void HelperRegistry::createKey(Hive hive, const QString& key) {
     if (!systemKey(hive, key)) return own_->createKey(hive, key);
+    // Made once per machine: later starts need not ask polkit for a key that is there.
+    if (keyExists(hive, key)) return;
     const HelperLink::Answer a =
         link_.call(QStringLiteral("AddDialUpParametersKey"), {}, HelperLink::Wait::Change);
     if (!a.ok()) refused(a);
