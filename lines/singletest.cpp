@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QEventLoop>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <thread>
@@ -50,6 +51,8 @@ void SingleTest::cesuClick() {
     }
 
     dialog_.ListBox1->clear();
+    dialog_.Summary->clear();
+    summary_.clear();
     dialog_.move(form_.x() + 300, form_.y() + 20);
     dialog_.show();
     // Asked for again while open (perhaps minimised or behind another program): it comes
@@ -65,9 +68,11 @@ void SingleTest::cesuClick() {
     for (int i = 0; i < kRequests; ++i) {
         const EchoReply reply = sendecho();
         if (reply.status == EchoReply::Failed) break;
+        summary_.add(reply);
         ICMPReply(reply.rttMs);
         platform_.clock->processEvents();
     }
+    dialog_.Summary->setText(summary_.lines(session_.langindex).join(QLatin1Char('\n')));
     form_.cesu->setEnabled(true);
     running_ = false;
 }

@@ -5,6 +5,7 @@
 
 class QEventLoop;
 
+#include "lines/echosummary.h"
 #include "platform/icmp.h"
 
 namespace zenrun {
@@ -17,8 +18,9 @@ class UiMailbox;
 
 // The single-line test behind `cesu` (and the list's popup item and the dialog's retry):
 // seven echo requests in a row to the line chosen in the line selector, each answer listed
-// in the speed-test dialog by the line's name. The requests run on a helper thread while the
-// window keeps handling events, so nothing freezes during the up to seven seconds.
+// in the speed-test dialog by the line's name, and when the series ends its summary under
+// them. The requests run on a helper thread while the window keeps handling events, so
+// nothing freezes during the up to seven seconds.
 class SingleTest {
 public:
     static constexpr int kRequests = 7;
@@ -49,6 +51,7 @@ private:
     QString host_;
     int receiveTimeout_ = kTimeoutMs;
     bool running_ = false;
+    EchoSummary summary_;                 // the series running or last run
     QEventLoop* waiting_ = nullptr;       // the loop waiting for the current request
     std::unique_ptr<UiMailbox> mailbox_;  // the helper thread's "done"
 };

@@ -17,6 +17,10 @@ EchoReply SimIcmp::echo(const QString& address, int payloadBytes, int ttl, int t
         std::unique_lock lock(mu_);
         requests_.append({address, payloadBytes, ttl, timeoutMs});
         rtt = rtt_.value(address, kSilent);
+        if (auto it = scripts_.find(address); it != scripts_.end() && !it->isEmpty()) {
+            const int scripted = it->takeFirst();
+            rtt = scripted < 0 ? kSilent : scripted;
+        }
         realTime = realTime_;
         ++waiting_;
         cv_.wait(lock, [&] { return held_.count(address) == 0; });
@@ -42,6 +46,11 @@ void SimIcmp::setSilent(const QString& address) {
 void SimIcmp::setUnusable(const QString& address) {
     std::lock_guard lock(mu_);
     rtt_[address] = kUnusable;
+}
+
+void SimIcmp::script(const QString& address, const QList<int>& rttsMs) {
+    std::lock_guard lock(mu_);
+    scripts_[address] = rttsMs;
 }
 
 void SimIcmp::setRealTime(bool on) {

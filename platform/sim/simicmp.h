@@ -28,6 +28,9 @@ public:
     void setRtt(const QString& address, int rttMs);  // answers in rttMs
     void setSilent(const QString& address);          // never answers
     void setUnusable(const QString& address);        // the request cannot be sent
+    // The next requests to `address` answer in these round trips, one each, in order (a
+    // negative one never answers); after the last, the address answers as set above.
+    void script(const QString& address, const QList<int>& rttsMs);
     // With real time on, a request takes as long as its answer (or its time-out) would; off
     // (the default, for tests) it returns at once with the same result.
     void setRealTime(bool on);
@@ -42,6 +45,7 @@ private:
     mutable std::mutex mu_;
     std::condition_variable cv_;
     QHash<QString, int> rtt_;  // -1 silent, -2 unusable
+    QHash<QString, QList<int>> scripts_;
     std::set<QString> held_;
     QList<Request> requests_;
     bool realTime_ = false;

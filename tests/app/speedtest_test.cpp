@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -350,6 +351,91 @@ TEST_F(SpeedTest_, TheDialogBelongsToTheMainWindowAndComesForwardWhenAskedAgain)
     EXPECT_FALSE(dialog().isMinimized());
     EXPECT_TRUE(waitFor([&] { return dialog().isActiveWindow(); }));
     EXPECT_EQ(listed(), QStringList(7, QStringLiteral("上海01:  time=5 ms")));
+}
+
+// After the seven lines the series is summed up as ping does: counts and loss, round trips,
+// jitter (between consecutive answers only: a loss in between does not count as a jump), and
+// in words what cannot be had from too few answers. The summary fits its place in each
+// language.
+TEST_F(SpeedTest_, TheSeriesSummaryUnderTheSevenLines) {
+    start();
+    const QString address = QStringLiteral("10.1.0.1");
+    struct Case {
+        const char* what;
+        QList<int> rtts;  // -1: no answer
+        const char* english;
+        const char* chinese;
+    };
+    const Case cases[] = {
+        {"all answered",
+         {10, 20, 15, 15, 40, 0, 12},
+         "Sent = 7, Received = 7, Lost = 0 (0% loss)\n"
+         "Minimum = 0 ms, Maximum = 40 ms\n"
+         "Average = 16 ms, Jitter = 15.3 ms",
+         "已发送 = 7，已接收 = 7，丢失 = 0 (0% 丢失)\n"
+         "最短 = 0 ms，最长 = 40 ms\n"
+         "平均 = 16 ms，抖动 = 15.3 ms"},
+        {"some lost",
+         {30, -1, 34, -1, -1, 31, 30},
+         "Sent = 7, Received = 4, Lost = 3 (43% loss)\n"
+         "Minimum = 30 ms, Maximum = 34 ms\n"
+         "Average = 31.3 ms, Jitter = 2.7 ms",
+         "已发送 = 7，已接收 = 4，丢失 = 3 (43% 丢失)\n"
+         "最短 = 30 ms，最长 = 34 ms\n"
+         "平均 = 31.3 ms，抖动 = 2.7 ms"},
+        {"one answer",
+         {-1, -1, -1, 999, -1, -1, -1},
+         "Sent = 7, Received = 1, Lost = 6 (86% loss)\n"
+         "Minimum = 999 ms, Maximum = 999 ms\n"
+         "Average = 999 ms, no jitter from one answer",
+         "已发送 = 7，已接收 = 1，丢失 = 6 (86% 丢失)\n"
+         "最短 = 999 ms，最长 = 999 ms\n"
+         "平均 = 999 ms，仅一次应答，无抖动"},
+        {"all lost",
+         {-1, -1, -1, -1, -1, -1, -1},
+         "Sent = 7, Received = 0, Lost = 7 (100% loss)\n"
+         "No answer, so no round-trip times",
+         "已发送 = 7，已接收 = 0，丢失 = 7 (100% 丢失)\n"
+         "没有应答，无往返时间"},
+    };
+    QLabel* summary = dialog().Summary;
+    for (const Case& c : cases) {
+        for (int lang : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(c.what) + ", language " + std::to_string(lang));
+            session.langindex = lang;
+            sim.icmp.script(address, c.rtts);
+            form().cesu->click();
+            // The seven lines stay as they were.
+            const QStringList lines = listed();
+            ASSERT_EQ(lines.size(), 7);
+            for (int i = 0; i < 7; ++i)
+                EXPECT_EQ(lines[i] == QLatin1String("Request timed out."), c.rtts[i] < 0)
+                    << lines[i].toStdString();
+            const QString expected = lang == 2   ? QString::fromUtf8(c.english)
+                                     : lang == 3 ? totraditional(QString::fromUtf8(c.chinese))
+                                                 : QString::fromUtf8(c.chinese);
+            EXPECT_EQ(summary->text().toStdString(), expected.toStdString());
+            // Whole in its place: no line wider than the label, all lines within its height,
+            // the label clear of the list and the button and inside the dialog.
+            const QFontMetrics fm(summary->font());
+            const QStringList rows = summary->text().split(QLatin1Char('\n'));
+            for (const QString& row : rows)
+                EXPECT_LE(fm.horizontalAdvance(row), summary->contentsRect().width())
+                    << row.toStdString();
+            EXPECT_LE(fm.lineSpacing() * rows.size(), summary->contentsRect().height());
+            EXPECT_TRUE(dialog().rect().contains(summary->geometry()));
+            EXPECT_FALSE(summary->geometry().intersects(dialog().ListBox1->geometry()));
+            EXPECT_FALSE(summary->geometry().intersects(dialog().Button1->geometry()));
+        }
+    }
+    // The last series ran in traditional characters, Taiwan forms.
+    EXPECT_EQ(summary->text(), QStringLiteral("已發送 = 7，已接收 = 0，丟失 = 7 (100% 丟失)\n"
+                                              "沒有應答，無往返時間"));
+    // A series that could send nothing has nothing to sum up, and the last summary goes.
+    sim.icmp.setUnusable(address);
+    form().cesu->click();
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_TRUE(summary->text().isEmpty());
 }
 
 // --- post-connect watcher ---
