@@ -18,7 +18,7 @@ ip netns exec "$ns" env DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
 setpriv --reuid=65534 --regid=65534 --clear-groups \
   env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
   DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" QT_QPA_PLATFORM=offscreen \
-  ZENRUN_MODE=real "$build/zenrun" >"$work/client.out" 2>&1 &
+  ZENRUN_MODE=real "$work/bin/zenrun" >"$work/client.out" 2>&1 &
 client=$!
 sleep 4
 kill -0 "$client" 2>/dev/null || { echo "the client ended early:"; cat "$work/client.out"; exit 1; }

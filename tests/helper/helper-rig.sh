@@ -89,7 +89,10 @@ allow() {
 }
 allow org.zenrun.helper.connect org.zenrun.helper.dns
 
-mkdir -p "$work/peers" "$work/pids" "$work/run" "$work/state" "$work/home"
+mkdir -p "$work/peers" "$work/pids" "$work/run" "$work/state" "$work/home" "$work/bin"
+# The unprivileged user may not reach the build folder (a checkout under /root): its programs
+# run from a copy of their own.
+install -m 0755 "$build/tests/helper/helper_client_driver" "$build/zenrun" "$work/bin/"
 chmod 777 "$work/home"
 printf 'pty "pptp 127.0.0.9 --nolaunchpppd"\nname office\n' >"$work/peers/office-vpn"
 printf 'search example.lan\nnameserver 10.200.0.254\n' >"$work/resolv.conf"
@@ -112,6 +115,6 @@ client() {
   exec setpriv --reuid=65534 --regid=65534 --clear-groups \
     env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
     DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" QT_QPA_PLATFORM=offscreen \
-    ZENRUN_PPP_RUNDIR="$work/run" "$build/tests/helper/helper_client_driver" "$@"
+    ZENRUN_PPP_RUNDIR="$work/run" "$work/bin/helper_client_driver" "$@"
 }
 
