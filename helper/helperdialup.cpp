@@ -16,6 +16,11 @@ using namespace helperbus;
 namespace {
 constexpr int kAlreadyExists = 183;
 
+// What a client reads of an entry that is not its own: the same as of one that is not there.
+QString noEntry(const QString& name) {
+    return QStringLiteral("there is no dial-up entry \"%1\"").arg(name.left(64));
+}
+
 bool prohibitIpSec(const QString& name) {
     return name.compare(QLatin1String(kProhibitIpSec), Qt::CaseInsensitive) == 0;
 }
@@ -99,7 +104,7 @@ int HelperService::GetDialParams(const QString& name, QString& user, QString& pa
     reason = static_cast<int>(RasReason::EntryMissing);
     // The credentials are the writer's alone.
     if (!ownsEntry(caller(), name)) {
-        status = QStringLiteral("there is no dial-up entry \"%1\"").arg(name.left(64));
+        status = noEntry(name);
         return rascode::kCannotFindPhonebookEntry;
     }
     h_.ras->setEntryName(name);
@@ -168,7 +173,7 @@ ushort HelperService::HangUp(int handle, int waitMs, int pollMs) {
 int HelperService::DeleteEntry(const QString& name, QString& status, int& reason) {
     reason = static_cast<int>(RasReason::EntryMissing);
     if (!ownsEntry(caller(), name)) {
-        status = QStringLiteral("there is no dial-up entry \"%1\"").arg(name.left(64));
+        status = noEntry(name);
         return rascode::kCannotFindPhonebookEntry;
     }
     authorized(kActionConnect, [this, name](const QDBusMessage& call) {

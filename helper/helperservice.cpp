@@ -309,27 +309,22 @@ QList<NetAdapter> HelperService::ListAdapters() {
 }
 
 QStringList HelperService::GetNameServers(const QString& adapter) {
-    caller();
-    if (QString why = guard::adapterName(adapter); !why.isEmpty()) {
-        refuse(kInvalidArgument, why);
-        return {};
-    }
-    try {
-        return h_.dns->nameServers(adapter);
-    } catch (const DnsError& e) {
-        refuse(kFailed, QString::fromStdString(e.what()));
-    }
-    return {};
+    return readServers(adapter, &AdapterDns::nameServers);
 }
 
 QStringList HelperService::GetLeaseNameServers(const QString& adapter) {
+    return readServers(adapter, &AdapterDns::leaseNameServers);
+}
+
+QStringList HelperService::readServers(const QString& adapter,
+                                       QStringList (AdapterDns::*list)(const QString&)) {
     caller();
     if (QString why = guard::adapterName(adapter); !why.isEmpty()) {
         refuse(kInvalidArgument, why);
         return {};
     }
     try {
-        return h_.dns->leaseNameServers(adapter);
+        return (h_.dns.get()->*list)(adapter);
     } catch (const DnsError& e) {
         refuse(kFailed, QString::fromStdString(e.what()));
     }

@@ -127,6 +127,9 @@ private:
     QDBusMessage coded(const QDBusMessage& call, int code) const;
     void armIdleExit();
     std::vector<Ipv4Route> currentTable();
+    // An adapter's servers by one of the DNS service's two lists, refused or failed as a call.
+    QStringList readServers(const QString& adapter,
+                            QStringList (AdapterDns::*list)(const QString&));
 
     HostedServices h_;
     QDBusConnection bus_;
