@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     s.userpass = QStringLiteral("secret");
     s.redialcheck = QStringLiteral("2");
     s.lineini =
-        IniDocument::parse(QStringLiteral("[a]\n") + testing::lineentry(QStringLiteral("l"),
+        LineBook::parse(QStringLiteral("[a]\n") + testing::lineentry(QStringLiteral("l"),
                                                                         QStringLiteral("10.9.0.1"),
                                                                         QStringLiteral("98%,1,1")));
     Tfrmmain form(*p.clock);
