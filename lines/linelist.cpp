@@ -10,6 +10,7 @@
 #include "backend/endpoints.h"
 #include "backend/mystring.h"
 #include "core/appinfo.h"
+#include "core/heaptrim.h"
 #include "core/langtext.h"
 #include "core/session.h"
 #include "core/textutil.h"
@@ -145,6 +146,9 @@ bool LineList::filllines(const QString& area, const QString& filter) {
     }
     view_.setLines(records(session_.lineini, area, filter, session_.langindex));
     shownArea_ = area;
+    // What the list's download and reading left behind (at login, after a refresh) is freed
+    // by now: back to the system with it.
+    returnfreeheap();
     return true;
 }
 
