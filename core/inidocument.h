@@ -64,7 +64,8 @@ void IniDocument::scan(QStringView text, OnSection&& onSection, OnKey&& onKey) {
         qsizetype end = from;
         while (end < text.size() && text[end] != u'\n' && text[end] != u'\r') ++end;
         const QStringView line = text.sliced(from, end - from).trimmed();
-        from = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
+        from =
+            end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
         if (line.isEmpty() || line.front() == u';') continue;
         if (line.front() == u'[' && line.back() == u']') {
             inSection = true;

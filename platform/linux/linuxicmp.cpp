@@ -207,8 +207,8 @@ EchoReply LinuxIcmp::echo(const QString& address, int payloadBytes, int ttl, int
     if (!send(p, address, payloadBytes, ttl, reply)) return reply;
 
     std::unique_lock lock(mu_);
-    const bool answered = p.cv.wait_until(
-        lock, p.start + std::chrono::milliseconds(p.timeoutMs), [&] { return p.done; });
+    const bool answered = p.cv.wait_until(lock, p.start + std::chrono::milliseconds(p.timeoutMs),
+                                          [&] { return p.done; });
     pending_.erase(p.seq);
     if (answered) {
         reply.status = EchoReply::Answered;

@@ -17,9 +17,9 @@ namespace zenrun {
 // net.ipv4.ping_group_range lets this user open one, a raw socket otherwise (root). Replies
 // are matched to their request by identifier and sequence number, so callers on many threads
 // share the socket; one receiving thread reads every reply and also ends the requests of
-// startEcho() that were not answered in time, so those need no thread each. The round trip runs from the
-// moment the request is handed to the kernel to the kernel's receive timestamp of the reply
-// (SO_TIMESTAMPNS), so a busy process does not make a line look slower than it is.
+// startEcho() that were not answered in time, so those need no thread each. The round trip runs
+// from the moment the request is handed to the kernel to the kernel's receive timestamp of the
+// reply (SO_TIMESTAMPNS), so a busy process does not make a line look slower than it is.
 class LinuxIcmp : public Icmp {
 public:
     enum class Mode { Closed, Datagram, Raw };

@@ -39,7 +39,8 @@ EchoReply SimIcmp::echo(const QString& address, int payloadBytes, int ttl, int t
         --waiting_;
     }
     const EchoReply r = reply(rtt, timeoutMs);
-    if (realTime && rtt != kUnusable) std::this_thread::sleep_for(std::chrono::milliseconds(r.rttMs));
+    if (realTime && rtt != kUnusable)
+        std::this_thread::sleep_for(std::chrono::milliseconds(r.rttMs));
     return r;
 }
 

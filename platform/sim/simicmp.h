@@ -4,8 +4,8 @@
 #include <QList>
 #include <QString>
 #include <condition_variable>
-#include <mutex>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <vector>
 

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <condition_variable>
 #include <thread>
 
 #include "linefixture.h"

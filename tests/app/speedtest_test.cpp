@@ -212,7 +212,8 @@ TEST_F(SpeedTest_, OnTheEchoLoopFortyProbesWaitAtMostAndTheRestQueue) {
     sim.icmp.setRtt(QStringLiteral("10.9.0.1"), 10);
     sim.icmp.release(QStringLiteral("10.9.0.1"));
     EXPECT_EQ(static_cast<int>(sim.icmp.requests().size()), sent + 1);
-    ASSERT_TRUE(waitFor([&] { return row(QStringLiteral("线路01"))->delay == QLatin1String("9"); }));
+    ASSERT_TRUE(
+        waitFor([&] { return row(QStringLiteral("线路01"))->delay == QLatin1String("9"); }));
 
     // The stop drops the queue; what is still in flight ends without a trace.
     btn()->click();
