@@ -25,47 +25,16 @@
 #include "lines/linemodel.h"
 #include "lines/lineview.h"
 #include "lines/speedtest.h"
+#include "loopgap.h"
 #include "platform/icmp.h"
 #include "platform/sim/simplatform.h"
 #include "ui/mainwindow.h"
 
 using namespace zenrun;
+using zenrun::bench::cpuSeconds;
+using zenrun::bench::longestGapMs;
 
 namespace {
-
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double childCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// The longest time between two turns of the event loop while it runs for `ms`.
-double longestGapMs(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    qint64 longest = 0;
-    QTimer probe;
-    probe.setInterval(0);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    probe.start();
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    return static_cast<double>(longest) / 1e6;
-}
 
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
@@ -205,9 +174,9 @@ int main(int argc, char** argv) {
                             QStringLiteral("-r"),    QStringLiteral("0"),
                             QStringLiteral("-b"),    QString::number(SpeedTest::kPayload)};
         for (const QString& a : addresses) args << a;
-        const double child0 = childCpuSeconds();
+        const double child0 = cpuSeconds(RUSAGE_CHILDREN);
         ns.exec(args, (lines * SpeedTest::kStepMs + 60000));
-        const double fping = childCpuSeconds() - child0;
+        const double fping = cpuSeconds(RUSAGE_CHILDREN) - child0;
         const qsizetype sent = ns.arrivals().size() - seen;
         std::printf(
             "  fping, same addresses and pace: %.3f s CPU for %lld requests, %.1f us per probe;"
@@ -231,7 +200,11 @@ int main(int argc, char** argv) {
         form.show();
         SpeedTest batch(session, sim.platform, form, view);
         batch.btn_speedClick();
-        const double gap = longestGapMs(gapSeconds * 1000);
+        const double gap = longestGapMs([&] {
+            QEventLoop loop;
+            QTimer::singleShot(gapSeconds * 1000, &loop, &QEventLoop::quit);
+            loop.exec();
+        });
         batch.stop();
         std::printf("bench_sweep: %d lines, %d s of a sweep: longest event-loop gap %.2f ms\n",
                     gapLines, gapSeconds, gap);
