@@ -274,7 +274,7 @@ void Login::storeoptions() {
 }
 
 void Login::downloadlists(const QString& user) {
-    session_.lineini = IniDocument::parse(gethtml(*platform_.http, vpnlisturl(session_, user)));
+    session_.lineini = LineBook::parse(gethtml(*platform_.http, vpnlisturl(session_, user)));
     if (session_.routeenable != QLatin1String("2")) return;
     try {
         const QString routes = gethtml(

@@ -43,7 +43,7 @@ struct Client {
     LineList list{session, sim.platform, form, *view};
 
     explicit Client(int lines) {
-        session.lineini = IniDocument::parse(arealist(lines));
+        session.lineini = LineBook::parse(arealist(lines));
         form.show();
     }
     void delays(unsigned seed) {
@@ -158,7 +158,7 @@ BENCHMARK(BM_HeapPerShownLine)->Arg(10000)->Unit(benchmark::kMillisecond)->Itera
 // Reading the downloaded list (login and refresh).
 void BM_ParseLineList(benchmark::State& state) {
     const QString text = arealist(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(IniDocument::parse(text));
+    for (auto _ : state) benchmark::DoNotOptimize(LineBook::parse(text));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ParseLineList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();

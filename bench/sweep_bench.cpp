@@ -1,12 +1,18 @@
 // The batch speed test over 1000 lines whose addresses answer inside a private network
 // namespace (the TUN responder of the tests; root): what one probe costs the client in CPU
-// time, and how evenly the requests are spaced on the wire. One full pass takes 50 s.
-//   bench_sweep [LINES]     (default 1000; every tenth line is silent, the rest answer in 20 ms)
+// time, side by side with fping sending to the same addresses at the same pace (goal: twice
+// fping's at most), and how evenly the requests are spaced on the wire. One full pass takes
+// 50 s, fping's as long. Then 60 s of a sweep over 10,000 lines: the longest gap between two
+// turns of the UI thread's event loop (goal: 50 ms at most).
+//   bench_sweep [LINES [GAP_LINES [GAP_SECONDS]]]
+//     (defaults 1000, 10000, 60; every tenth line is silent, the rest answer in 20 ms)
 #include <sys/resource.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -19,20 +25,16 @@
 #include "lines/linemodel.h"
 #include "lines/lineview.h"
 #include "lines/speedtest.h"
+#include "loopgap.h"
 #include "platform/icmp.h"
 #include "platform/sim/simplatform.h"
 #include "ui/mainwindow.h"
 
 using namespace zenrun;
+using zenrun::bench::cpuSeconds;
+using zenrun::bench::longestGapMs;
 
 namespace {
-
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
@@ -44,6 +46,8 @@ double percentile(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int lines = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
+    const int gapLines = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10000;
+    const int gapSeconds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 60;
     std::map<QString, int> delays;
     std::vector<QString> addresses;
     for (int i = 0; i < lines; ++i) {
@@ -54,7 +58,8 @@ int main(int argc, char** argv) {
     // Accuracy: these answer after fixed delays, asked one at a time.
     const int injected[] = {5, 50, 120, 480};
     for (int ms : injected) delays[QStringLiteral("10.200.200.%1").arg(ms % 250)] = ms;
-    testing::IcmpNetns ns(delays);
+    // Lines beyond the first thousand (the gap run) answer in 20 ms too.
+    testing::IcmpNetns ns(delays, 20);
     if (!ns.unusable().isEmpty()) {
         std::printf("bench_sweep: skipped: %s\n", qPrintable(ns.unusable()));
         return 0;
@@ -156,5 +161,53 @@ int main(int argc, char** argv) {
         "  max %.2f\n",
         mean, sd, percentile(gaps, 0), percentile(gaps, 0.01), percentile(gaps, 0.5),
         percentile(gaps, 0.99), percentile(gaps, 1));
+
+    // fping over the same addresses, one request every 50 ms, one pass, the same time-out.
+    if (QStandardPaths::findExecutable(QStringLiteral("fping")).isEmpty()) {
+        std::printf("  fping: not installed, no comparison\n");
+    } else {
+        const qsizetype seen = ns.arrivals().size();
+        QStringList args = {QStringLiteral("fping"), QStringLiteral("-q"),
+                            QStringLiteral("-c"),    QStringLiteral("1"),
+                            QStringLiteral("-i"),    QString::number(SpeedTest::kStepMs),
+                            QStringLiteral("-t"),    QString::number(SpeedTest::kTimeoutMs),
+                            QStringLiteral("-r"),    QStringLiteral("0"),
+                            QStringLiteral("-b"),    QString::number(SpeedTest::kPayload)};
+        for (const QString& a : addresses) args << a;
+        const double child0 = cpuSeconds(RUSAGE_CHILDREN);
+        ns.exec(args, (lines * SpeedTest::kStepMs + 60000));
+        const double fping = cpuSeconds(RUSAGE_CHILDREN) - child0;
+        const qsizetype sent = ns.arrivals().size() - seen;
+        std::printf(
+            "  fping, same addresses and pace: %.3f s CPU for %lld requests, %.1f us per probe;"
+            " ours / fping's: %.2f\n",
+            fping, static_cast<long long>(sent), sent ? fping * 1e6 / sent : 0.0,
+            sent && probes && fping > 0 ? (cpu / probes) / (fping / sent) : 0.0);
+    }
+
+    // The UI thread during a sweep of a large list: the longest wait between two turns of its
+    // event loop (a result batch, a repaint, the re-sort every 2 s).
+    {
+        std::vector<LineNode> many;
+        for (int i = 0; i < gapLines; ++i) {
+            auto n = std::make_shared<ps>();
+            n->name = QStringLiteral("line%1").arg(i);
+            n->ip = QStringLiteral("10.200.%1.%2").arg(i / 250 % 200).arg(i % 250 + 1);
+            n->delay = QStringLiteral("NA");
+            many.push_back(n);
+        }
+        view.setLines(many);
+        form.show();
+        SpeedTest batch(session, sim.platform, form, view);
+        batch.btn_speedClick();
+        const double gap = longestGapMs([&] {
+            QEventLoop loop;
+            QTimer::singleShot(gapSeconds * 1000, &loop, &QEventLoop::quit);
+            loop.exec();
+        });
+        batch.stop();
+        std::printf("bench_sweep: %d lines, %d s of a sweep: longest event-loop gap %.2f ms\n",
+                    gapLines, gapSeconds, gap);
+    }
     return 0;
 }

@@ -17,6 +17,7 @@
 
 #include "core/session.h"
 #include "lines/linetestdata.h"
+#include "loopgap.h"
 #include "netcfg/routes.h"
 #include "platform/linux/qtclock.h"
 #include "platform/platform.h"
@@ -34,39 +35,8 @@
 #include "vpn/repair.h"
 
 using namespace zenrun;
-
-namespace {
-
-// The longest time between two turns of the event loop while `work` runs.
-template <typename F>
-double longestGapMs(F&& work) {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    qint64 longest = 0;
-    QTimer probe;
-    probe.setInterval(0);
-    probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    probe.start();
-    work();
-    probe.stop();
-    longest = std::max(longest, clock.nsecsElapsed() - last);
-    return static_cast<double>(longest) / 1e6;
-}
-
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-}  // namespace
+using zenrun::bench::cpuSeconds;
+using zenrun::bench::longestGapMs;
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -91,10 +61,9 @@ int main(int argc, char** argv) {
     s.username = QStringLiteral("alice");
     s.userpass = QStringLiteral("secret");
     s.redialcheck = QStringLiteral("2");
-    s.lineini =
-        IniDocument::parse(QStringLiteral("[a]\n") + testing::lineentry(QStringLiteral("l"),
-                                                                        QStringLiteral("10.9.0.1"),
-                                                                        QStringLiteral("98%,1,1")));
+    s.lineini = LineBook::parse(QStringLiteral("[a]\n") +
+                                testing::lineentry(QStringLiteral("l"), QStringLiteral("10.9.0.1"),
+                                                   QStringLiteral("98%,1,1")));
     Tfrmmain form(*p.clock);
     form.AreaTxt2->addItem(QStringLiteral("a"));
     form.IPAddrTxt->addItem(QStringLiteral("l"));

@@ -1,34 +1,24 @@
 #include "core/inidocument.h"
 
-#include <QRegularExpression>
-
 namespace zenrun {
 
 IniDocument IniDocument::parse(const QString& text) {
     IniDocument doc;
     Section* current = nullptr;
-    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    for (const QString& raw : lines) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';'))) continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            const QString name = line.mid(1, line.size() - 2).trimmed();
-            const QString folded = name.toCaseFolded();
+    scan(
+        text,
+        [&](QStringView name) {
+            const QString folded = name.toString().toCaseFolded();
             auto at = doc.index_.constFind(folded);
             if (at == doc.index_.constEnd()) {
                 at = doc.index_.insert(folded, doc.sections_.size());
-                doc.sections_.push_back({name, {}});
+                doc.sections_.push_back({name.toString(), {}});
             }
             current = &doc.sections_[at.value()];
-            continue;
-        }
-        if (!current) continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const QString key = (eq < 0 ? line : line.left(eq)).trimmed();
-        const QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
-        if (key.isEmpty()) continue;
-        current->entries.push_back({key, value});
-    }
+        },
+        [&](QStringView key, QStringView value) {
+            current->entries.push_back({key.toString(), value.toString()});
+        });
     return doc;
 }
 

@@ -21,6 +21,11 @@ public:
 
     IniDocument() = default;
     static IniDocument parse(const QString& text);
+    // Walks a text by these rules without keeping it: `onSection(name)` for each section
+    // header, `onKey(key, value)` for each key line inside a section; both get views into
+    // `text`, trimmed. Repeated names are the caller's to merge.
+    template <typename OnSection, typename OnKey>
+    static void scan(QStringView text, OnSection&& onSection, OnKey&& onKey);
 
     bool isEmpty() const { return sections_.empty(); }
     QStringList sections() const;
@@ -49,5 +54,30 @@ private:
     // must not cost a comparison with every earlier one per line.
     QHash<QString, std::size_t> index_;
 };
+
+template <typename OnSection, typename OnKey>
+void IniDocument::scan(QStringView text, OnSection&& onSection, OnKey&& onKey) {
+    bool inSection = false;
+    qsizetype from = 0;
+    while (from <= text.size()) {
+        // A line ends at "\r\n", "\n" or "\r".
+        qsizetype end = from;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r') ++end;
+        const QStringView line = text.sliced(from, end - from).trimmed();
+        from =
+            end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
+        if (line.isEmpty() || line.front() == u';') continue;
+        if (line.front() == u'[' && line.back() == u']') {
+            inSection = true;
+            onSection(line.sliced(1, line.size() - 2).trimmed());
+            continue;
+        }
+        if (!inSection) continue;
+        const qsizetype eq = line.indexOf(u'=');
+        const QStringView key = (eq < 0 ? line : line.first(eq)).trimmed();
+        if (key.isEmpty()) continue;
+        onKey(key, eq < 0 ? QStringView() : line.sliced(eq + 1).trimmed());
+    }
+}
 
 }  // namespace zenrun

@@ -5,7 +5,8 @@
 
 namespace zenrun {
 
-// Per-node record of the line list: one VPN server of an area.
+// Record of one line of the line list (one VPN server of an area), made once when the list
+// arrives and shared by the list, its view and the line selector.
 struct ps {
     QString ip;          // decoded server address
     QString name;        // line name (the key in the line list)
@@ -14,6 +15,7 @@ struct ps {
     QString onlinerate;
     QString l2tpstatus;  // "yes"/"-" or "支持"/"不支持"
     QString marknum;     // line type code
+    bool l2tp = false;   // L2TP supported: l2tpstatus in the language of the list shown
 };
 
 // A node of the line list. Shared, so that the line in use survives a refill of the list.

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "core/inidocument.h"
+#include "core/linebook.h"
 #include "core/linerecord.h"
 
 namespace zenrun {
@@ -46,7 +47,7 @@ struct Session {
     QString apppath;  // program folder with a trailing '/'
 
     // Lines and the link
-    IniDocument lineini;
+    LineBook lineini;  // the line list, one record per line
     IniDocument routeini;
     LineNode connnode;
     LineNode changenode;

@@ -1,7 +1,7 @@
 // The line list into records: each record comes from a non-empty line of its area whose name
 // holds the filter, and a line written with all four fields arrives with each field in its
 // place and its address recovered.
-#include "core/inidocument.h"
+#include "core/linebook.h"
 #include "fuzzcommon.h"
 #include "lines/linelist.h"
 #include "server/codec.h"
@@ -23,18 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string raw = in.ConsumeRandomLengthString(4096);
     const QString text =
         fuzz::replytext(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size());
-    const IniDocument list = IniDocument::parse(text);
+    const LineBook list = LineBook::parse(text);
     const QString yes = lang == 2 ? QStringLiteral("yes") : QStringLiteral("支持");
     const QString no = lang == 2 ? QStringLiteral("-") : QStringLiteral("不支持");
     for (const QString& area : list.sections()) {
-        const std::vector<ps> all = LineList::records(list, area, QString(), lang);
-        const std::vector<ps> some = LineList::records(list, area, filter, lang);
+        const std::vector<LineNode> all = LineList::records(list, area, QString(), lang);
+        const std::vector<LineNode> some = LineList::records(list, area, filter, lang);
         FUZZ_CHECK(all.size() <= static_cast<std::size_t>(list.keys(area).size()), area);
         FUZZ_CHECK(some.size() <= all.size(), area);
-        for (const ps& line : some) {
+        for (const LineNode& node : some) {
+            const ps& line = *node;
             FUZZ_CHECK(line.name.contains(filter), line.name);
             FUZZ_CHECK(line.delay == QLatin1String("NA"), line.name);
-            FUZZ_CHECK(!list.value(area, line.name).isEmpty(), line.name);
+            FUZZ_CHECK(list.line(area, line.name) != nullptr, line.name);
             if (lang != 3) FUZZ_CHECK(line.l2tpstatus == yes || line.l2tpstatus == no, line.name);
             FUZZ_CHECK(!line.onlinerate.contains(QLatin1Char(',')), line.name);
             FUZZ_CHECK(!line.marknum.contains(QLatin1Char(',')), line.name);
@@ -62,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 QLatin1Char(',') + w.type + QStringLiteral(",\n");
         want.push_back(w);
     }
-    const std::vector<ps> got =
-        LineList::records(IniDocument::parse(sent), QStringLiteral("area"), QString(), lang);
+    const std::vector<LineNode> got =
+        LineList::records(LineBook::parse(sent), QStringLiteral("area"), QString(), lang);
     // Names that differ only in case read the first one's value: keep the check to the
     // lines whose name is their own.
     FUZZ_CHECK(got.size() == want.size(), sent);
@@ -72,11 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t j = 0; j < i; ++j)
             unique = unique && want[j].name.compare(want[i].name, Qt::CaseInsensitive) != 0;
         if (!unique) continue;
-        FUZZ_CHECK(got[i].name == want[i].name, sent);
-        FUZZ_CHECK(got[i].ip == want[i].address, sent);
-        FUZZ_CHECK(got[i].onlinerate == want[i].rate, sent);
-        FUZZ_CHECK(got[i].marknum == want[i].type, sent);
-        if (lang != 3) FUZZ_CHECK(got[i].l2tpstatus == (want[i].l2tp ? yes : no), sent);
+        FUZZ_CHECK(got[i]->name == want[i].name, sent);
+        FUZZ_CHECK(got[i]->ip == want[i].address, sent);
+        FUZZ_CHECK(got[i]->onlinerate == want[i].rate, sent);
+        FUZZ_CHECK(got[i]->marknum == want[i].type, sent);
+        if (lang != 3) FUZZ_CHECK(got[i]->l2tpstatus == (want[i].l2tp ? yes : no), sent);
     }
     return 0;
 }

@@ -6,11 +6,11 @@
 #include <QLineEdit>
 #include <QStringListModel>
 #include <stdexcept>
-#include <unordered_set>
 
 #include "backend/endpoints.h"
 #include "backend/mystring.h"
 #include "core/appinfo.h"
+#include "core/heaptrim.h"
 #include "core/langtext.h"
 #include "core/session.h"
 #include "core/textutil.h"
@@ -26,64 +26,6 @@ namespace {
 const QString kLastLineKey = QStringLiteral("\\SOFTWARE\\ravadeviz");
 const QColor kCurrentTitle = Qt::green;
 
-// The texts records share: the L2TP words, and the online rates and type codes, which a
-// list repeats from line to line (a few dozen values for thousands of lines) and each
-// record then holds as one shared text rather than a copy of its own.
-struct LineTexts {
-    QString yes, no;
-    explicit LineTexts(int langindex)
-        : yes(langtext(langindex, QStringLiteral("yes"), QStringLiteral("支持"))),
-          no(langtext(langindex, QStringLiteral("-"), QStringLiteral("不支持"))) {}
-
-    QString shared(QStringView text) {
-        if (text.isEmpty()) return {};
-        const auto at = pool.find(text);
-        return at != pool.end() ? *at : *pool.insert(text.toString()).first;
-    }
-
-private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(QStringView v) const { return qHash(v); }
-    };
-    struct Equal {
-        using is_transparent = void;
-        bool operator()(QStringView a, QStringView b) const { return a == b; }
-    };
-    std::unordered_set<QString, Hash, Equal> pool;
-};
-
-std::optional<ps> makeline(const QString& name, const QString& value, LineTexts& texts) {
-    if (value.isEmpty()) return std::nullopt;
-    // The fields as views (split5's rule): only the two kept as they are become texts.
-    std::array<QStringView, 5> f;
-    splitviews(value, u",", f.data(), 5);
-    ps line;
-    line.name = name;
-    line.ip = decodelineaddr(f[0]);
-    line.delay = QStringLiteral("NA");
-    line.onlinerate = texts.shared(f[1]);
-    // Only the number 1 means L2TP; anything else, a text included, means no L2TP.
-    bool ok = false;
-    const int flag = f[2].toInt(&ok, 10);
-    line.l2tpstatus = ok && flag == 1 ? texts.yes : texts.no;
-    line.marknum = texts.shared(f[3]);
-    return line;
-}
-
-// Alike for names that compare equal without case: QString::compare folds character by
-// character, and so does this (a character beyond 16 bits, folded as a pair, is left out).
-std::size_t caselesshash(const QString& name) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (const QChar c : name) {
-        if (c.isSurrogate()) continue;
-        const char16_t u = c.unicode();
-        const char32_t f = u < 0x80 ? (u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u)
-                                    : QChar::toCaseFolded(char32_t{u});
-        h = (h ^ f) * 1099511628211ull;
-    }
-    return static_cast<std::size_t>(h);
-}
 }  // namespace
 
 LineList::LineList(Session& session, Platform& platform, Tfrmmain& form, LineView& view)
@@ -96,31 +38,29 @@ LineList::LineList(Session& session, Platform& platform, Tfrmmain& form, LineVie
 }
 
 std::optional<ps> LineList::parseline(const QString& name, const QString& value, int langindex) {
-    LineTexts texts(langindex);
-    return makeline(name, value, texts);
+    std::optional<ps> line = LineBook::makeline(name, value);
+    if (line) line->l2tpstatus = l2tptext(line->l2tp, langindex);
+    return line;
 }
 
-std::vector<ps> LineList::records(const IniDocument& list, const QString& area,
-                                  const QString& filter, int langindex) {
-    LineTexts texts(langindex);
-    const std::vector<IniDocument::Entry>& entries = list.entries(area);
-    // A repeated name reads the value of its first line, as the list's reader does; found
-    // here in one pass with a hash of the names that folds case without copying them, so
-    // that a large area stays linear and cheap.
-    const auto sameName = [&](std::size_t a, std::size_t b) {
-        return entries[a].key.compare(entries[b].key, Qt::CaseInsensitive) == 0;
-    };
-    const auto nameHash = [&](std::size_t i) { return caselesshash(entries[i].key); };
-    std::unordered_set<std::size_t, decltype(nameHash), decltype(sameName)> firstLine(
-        entries.size(), nameHash, sameName);
-    std::vector<ps> out;
-    out.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::size_t first = *firstLine.insert(i).first;
-        const QString& name = entries[i].key;
-        if (!filter.isEmpty() && !name.contains(filter, Qt::CaseSensitive)) continue;
-        if (std::optional<ps> line = makeline(name, entries[first].value, texts))
-            out.push_back(std::move(*line));
+QString LineList::l2tptext(bool l2tp, int langindex) {
+    return l2tp ? langtext(langindex, QStringLiteral("yes"), QStringLiteral("支持"))
+                : langtext(langindex, QStringLiteral("-"), QStringLiteral("不支持"));
+}
+
+std::vector<LineNode> LineList::records(const LineBook& list, const QString& area,
+                                        const QString& filter, int langindex) {
+    const QString yes = l2tptext(true, langindex), no = l2tptext(false, langindex);
+    const std::vector<LineNode>& all = list.lines(area);
+    std::vector<LineNode> out;
+    out.reserve(filter.isEmpty() ? all.size() : 0);
+    for (const LineNode& line : all) {
+        if (!filter.isEmpty() && !line->name.contains(filter, Qt::CaseSensitive)) continue;
+        // Shown afresh: not measured yet, in the language of the window.
+        line->delay = QStringLiteral("NA");
+        line->losttimes = 0;
+        line->l2tpstatus = line->l2tp ? yes : no;
+        out.push_back(line);
     }
     return out;
 }
@@ -204,12 +144,11 @@ bool LineList::filllines(const QString& area, const QString& filter) {
         form_._XZ->titleColor = Qt::black;
         form_._XZ->titleBold = false;
     }
-    std::vector<ps> found = records(session_.lineini, area, filter, session_.langindex);
-    std::vector<LineNode> lines;
-    lines.reserve(found.size());
-    for (ps& line : found) lines.push_back(std::make_shared<ps>(std::move(line)));
-    view_.setLines(std::move(lines));
+    view_.setLines(records(session_.lineini, area, filter, session_.langindex));
     shownArea_ = area;
+    // What the list's download and reading left behind (at login, after a refresh) is freed
+    // by now: back to the system with it.
+    returnfreeheap();
     return true;
 }
 
@@ -230,7 +169,7 @@ void LineList::AreaTxt2Change() {
         return;
     }
     fillkeys(area);  // an area without lines empties the selector
-    if (!session_.lineini.entries(area).empty()) form_.linenametxt->clear();
+    if (!session_.lineini.keys(area).isEmpty()) form_.linenametxt->clear();
 }
 
 void LineList::AreaTxtChange() {
@@ -251,7 +190,7 @@ void LineList::N14Click() {
     form_.N14->setEnabled(false);  // the request pumps events: no second refresh meanwhile
     const QString reply = gethtml(*platform_.http, flushvpnlisturl(session_));
     form_.N14->setEnabled(true);
-    IniDocument list = IniDocument::parse(reply);
+    LineBook list = LineBook::parse(reply);
     // A reply without a single area (an error page, a cut transfer) would empty the list.
     if (list.isEmpty()) {
         platform_.dialogs->messageBox(

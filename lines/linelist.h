@@ -12,7 +12,7 @@ class QStringListModel;
 
 namespace zenrun {
 
-class IniDocument;
+class LineBook;
 struct Platform;
 struct Session;
 class Tfrmmain;
@@ -28,9 +28,12 @@ public:
     // Reads one line of the list ("address,rate,l2tp,type"); nothing for an empty value.
     static std::optional<ps> parseline(const QString& name, const QString& value, int langindex);
     // The records of one area of a list, in order, of the lines whose name contains `filter`
-    // (case-sensitive; all for an empty filter). A repeated name reads its first value.
-    static std::vector<ps> records(const IniDocument& list, const QString& area,
-                                   const QString& filter, int langindex);
+    // (case-sensitive; all for an empty filter), made ready to be shown: no delay measured,
+    // no probe lost, the L2TP text of the language.
+    static std::vector<LineNode> records(const LineBook& list, const QString& area,
+                                         const QString& filter, int langindex);
+    // "yes" / "-" or "支持" / "不支持".
+    static QString l2tptext(bool l2tp, int langindex);
 
     // Fills the area lists and the frame bar and restores the saved selection. Raises when
     // no area ends up selected (no areas, or a saved index beyond the list) and lets

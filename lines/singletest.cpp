@@ -10,7 +10,6 @@
 #include "core/appinfo.h"
 #include "core/langtext.h"
 #include "core/session.h"
-#include "lines/linelist.h"
 #include "lines/speedtestform.h"
 #include "lines/uimailbox.h"
 #include "platform/clock.h"
@@ -39,8 +38,7 @@ void SingleTest::cesuClick() {
         form_.IPAddrTxt->setFocus();
         return;
     }
-    const QString value = session_.lineini.value(form_.AreaTxt2->currentText(), line, QString());
-    const auto record = LineList::parseline(line, value, session_.langindex);
+    const LineNode record = session_.lineini.line(form_.AreaTxt2->currentText(), line);
     if (!record) {
         platform_.dialogs->messageBox(
             QString::fromUtf8(kAppTitle),

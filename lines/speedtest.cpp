@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <chrono>
 
 #include "core/langtext.h"
@@ -31,8 +32,11 @@ SpeedTest::SpeedTest(Session& session, Platform& platform, Tfrmmain& form, LineV
       form_(form),
       view_(view),
       mailbox_(std::make_unique<UiMailbox>()),
-      pool_(std::make_unique<ProbePool>(kMinWorkers, kMaxWorkers)) {
+      pool_(std::make_unique<ProbePool>(kMinWorkers, kMaxWorkers)),
+      collect_(new QTimer(this)) {
     form_.lbl_info->setText(kNoPool);
+    collect_->setInterval(kBatchMs);
+    connect(collect_, &QTimer::timeout, this, &SpeedTest::collect);
 }
 
 SpeedTest::~SpeedTest() {
@@ -43,6 +47,12 @@ SpeedTest::~SpeedTest() {
     }
     cv_.notify_all();
     if (sweep_.joinable()) sweep_.join();
+    dropQueued();
+    {
+        // The probes in flight end within their time-out; their callbacks reach this object.
+        std::unique_lock lock(flightMu_);
+        flightCv_.wait(lock, [this] { return inFlight_ == 0; });
+    }
     pool_.reset();     // waits for the probes in flight
     mailbox_.reset();  // their results go nowhere
 }
@@ -60,11 +70,13 @@ QString SpeedTest::failuretext() const {
 }
 
 int SpeedTest::queued() const {
-    return pool_->queued();
+    std::lock_guard lock(flightMu_);
+    return loopUsed_ ? static_cast<int>(waiting_.size()) : pool_->queued();
 }
 
 int SpeedTest::workers() const {
-    return pool_->workers();
+    std::lock_guard lock(flightMu_);
+    return loopUsed_ ? slots_ : pool_->workers();
 }
 
 void SpeedTest::btn_speedClick() {
@@ -77,6 +89,8 @@ void SpeedTest::btn_speedClick() {
         form_.btn_speed->setText(startCaption());
         view_.sort();
         pool_->clear();
+        dropQueued();
+        collect_->stop();
         wakeSweep();
         form_.Timer1->setEnabled(false);
         return;
@@ -86,6 +100,7 @@ void SpeedTest::btn_speedClick() {
     ++generation_;
     session_.pinging = true;
     startSweep();
+    collect_->start();
     form_.btn_speed->setText(stopCaption());
     form_.Timer1->setEnabled(true);
 }
@@ -94,6 +109,8 @@ void SpeedTest::stop() {
     session_.pinging = false;
     form_.btn_speed->setText(startCaption());
     pool_->clear();
+    dropQueued();
+    collect_->stop();
     wakeSweep();
     form_.Timer1->setEnabled(false);
 }
@@ -145,7 +162,7 @@ void SpeedTest::pingthreadExecute() {
             if (next < pass.size()) {
                 Task task{pass[next].line, pass[next].ip, generation_.load()};
                 ++next;
-                pool_->add([this, task = std::move(task)] { tp1ProcessRequest(task); });
+                dispatch(std::move(task));
             }
             if (next >= pass.size()) {
                 pass = takePass(false);
@@ -180,6 +197,7 @@ std::vector<SpeedTest::Target> SpeedTest::takePass(bool first) {
 
 void SpeedTest::publishPass(bool resort) {
     if (resort) {
+        collect();  // the pass's last results go into the order too
         view_.sort();
         showpoolstatus();
     }
@@ -196,11 +214,89 @@ void SpeedTest::publishPass(bool resort) {
 
 void SpeedTest::tp1ProcessRequest(const Task& task) {
     if (!session_.pinging) return;  // the test ended while the task waited
-    const EchoReply reply = platform_.icmp->echo(task.ip, kPayload, kTtl, kTimeoutMs);
+    keepResult(task, platform_.icmp->echo(task.ip, kPayload, kTtl, kTimeoutMs));
+}
+
+void SpeedTest::dispatch(Task task) {
+    if (noLoop_) {
+        pool_->add([this, task = std::move(task)] { tp1ProcessRequest(task); });
+        return;
+    }
+    {
+        std::lock_guard lock(flightMu_);
+        if (inFlight_ >= kMaxWorkers) {
+            waiting_.push_back(std::move(task));
+            return;
+        }
+        ++inFlight_;
+    }
+    sendProbe(std::move(task));
+}
+
+// Runs on the sweep thread, or on the echo loop when a queued probe follows one that ended.
+void SpeedTest::sendProbe(Task task) {
+    if (session_.pinging) {
+        {
+            // A pool would have kept at least kMinWorkers threads and grown by one per busy
+            // worker: the status shows the same count.
+            std::lock_guard lock(flightMu_);
+            loopUsed_ = true;
+            slots_ = std::max({slots_, kMinWorkers, inFlight_});
+        }
+        const Task& t = task;
+        if (platform_.icmp->startEcho(
+                t.ip, kPayload, kTtl, kTimeoutMs,
+                [this, task](const EchoReply& reply) { received(task, reply); }))
+            return;
+        // No loop in this service: from now on each probe waits on a worker of the pool.
+        noLoop_ = true;
+        {
+            std::lock_guard lock(flightMu_);
+            loopUsed_ = false;
+        }
+        pool_->add([this, task = std::move(task)] { tp1ProcessRequest(task); });
+    }
+    probeEnded();
+}
+
+void SpeedTest::received(const Task& task, const EchoReply& reply) {
+    if (session_.pinging) keepResult(task, reply);
+    probeEnded();
+}
+
+void SpeedTest::probeEnded() {
+    std::unique_lock lock(flightMu_);
+    if (!waiting_.empty() && session_.pinging) {
+        Task next = std::move(waiting_.front());
+        waiting_.pop_front();
+        lock.unlock();
+        sendProbe(std::move(next));  // takes over this probe's place
+        return;
+    }
+    --inFlight_;
+    flightCv_.notify_all();
+}
+
+void SpeedTest::dropQueued() {
+    std::lock_guard lock(flightMu_);
+    waiting_.clear();
+}
+
+void SpeedTest::keepResult(const Task& task, const EchoReply& reply) {
     if (!session_.pinging || reply.status == EchoReply::Failed) return;
-    const bool answered = reply.status == EchoReply::Answered;
-    const int rtt = reply.rttMs;
-    mailbox_->post([this, task, answered, rtt] { takeResult(task, answered, rtt); });
+    std::lock_guard lock(resultsMu_);
+    results_.push_back({task, reply.status == EchoReply::Answered, reply.rttMs});
+}
+
+void SpeedTest::collect() {
+    std::vector<Result> batch;
+    {
+        std::lock_guard lock(resultsMu_);
+        batch.swap(results_);
+    }
+    if (batch.empty()) return;
+    for (const Result& r : batch) takeResult(r.task, r.answered, r.rttMs);
+    view_.model().flushChanges();
 }
 
 void SpeedTest::takeResult(const Task& task, bool answered, int rttMs) {

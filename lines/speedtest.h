@@ -2,9 +2,11 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -19,13 +21,17 @@ struct Session;
 class Tfrmmain;
 class LineView;
 class ProbePool;
+struct EchoReply;
 class UiMailbox;
 
-// The batch speed test behind `btn_speed`: a sweep thread hands one probe of the listed lines
-// to the worker pool every 50 ms, pass after pass, while `pinging` holds; each answer becomes
-// the line's delay (90 % of the round trip), each silence the failure text. Results reach the
-// records on the UI thread only; the list is re-sorted every 2 s (`Timer1`) and after each
-// pass, never per result.
+// The batch speed test behind `btn_speed`: a sweep thread issues one probe of the listed lines
+// every 50 ms, pass after pass, while `pinging` holds; each answer becomes the line's delay
+// (90 % of the round trip), each silence the failure text. At most 40 probes are in flight;
+// the rest queue. Where the echo service can wait for many requests on one loop of its own
+// (startEcho), the sweep thread sends and that loop ends each probe; otherwise each probe
+// waits on a worker of the pool (`tp1`). Results reach the records on the UI thread only, in
+// batches every 100 ms with one repaint each; the list is re-sorted every 2 s (`Timer1`) and
+// after each pass, never per result.
 class SpeedTest : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +42,7 @@ public:
     static constexpr int kStepMs = 50;  // one probe handed out per step
     static constexpr int kMinWorkers = 10;
     static constexpr int kMaxWorkers = 40;  // probes in flight at most
+    static constexpr int kBatchMs = 100;    // results reach the list at most this often
 
     SpeedTest(Session& session, Platform& platform, Tfrmmain& form, LineView& view);
     // Ends a running test and waits for the sweep and the probes in flight.
@@ -67,12 +74,27 @@ private:
         QString ip;
         std::uint64_t generation;
     };
+    struct Result {
+        Task task;
+        bool answered;
+        int rttMs;
+    };
 
     void startSweep();
     void pingthreadExecute();
     std::vector<Target> takePass(bool first);
     void publishPass(bool resort);
     void tp1ProcessRequest(const Task& task);
+    // The probe of a task: sent at once while fewer than kMaxWorkers are in flight, else queued.
+    void dispatch(Task task);
+    void sendProbe(Task task);
+    void received(const Task& task, const EchoReply& reply);
+    void probeEnded();  // a probe sent by dispatch() ended: the next queued one goes
+    void dropQueued();
+    // Any thread: a result for the next batch.
+    void keepResult(const Task& task, const EchoReply& reply);
+    // UI thread: the results since the last batch into the records, one repaint.
+    void collect();
     void takeResult(const Task& task, bool answered, int rttMs);
     bool sweeping() const;
     void wakeSweep();
@@ -83,6 +105,19 @@ private:
     LineView& view_;
     std::unique_ptr<UiMailbox> mailbox_;  // results and requests for the UI thread
     std::unique_ptr<ProbePool> pool_;
+    QTimer* collect_;  // drains results_ every kBatchMs while a test runs
+
+    // Probes on the echo service's loop.
+    std::atomic<bool> noLoop_{false};  // the service has none: the pool waits instead
+    mutable std::mutex flightMu_;
+    std::condition_variable flightCv_;
+    int inFlight_ = 0;
+    int slots_ = 0;  // shown as the worker count: as many as a pool would have grown to
+    std::deque<Task> waiting_;
+    bool loopUsed_ = false;
+
+    std::mutex resultsMu_;
+    std::vector<Result> results_;
 
     // Which test a result belongs to: a result of a stopped test is dropped even when a new
     // test has started before it arrived.

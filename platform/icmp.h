@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace zenrun {
 
@@ -23,6 +24,15 @@ public:
     // `address` is an IPv4 address in dotted form; `payloadBytes` the data after the ICMP
     // header; `ttl` the IP time to live.
     virtual EchoReply echo(const QString& address, int payloadBytes, int ttl, int timeoutMs) = 0;
+
+    // The same request without a thread waiting for it: sends and returns; `done` runs once
+    // with the reply, on a thread of the service's (before this returns when nothing could be
+    // sent). Many requests wait on the service's one loop. False where the service cannot do
+    // this (nothing sent, `done` never runs): the caller then waits in echo() instead.
+    virtual bool startEcho(const QString& /*address*/, int /*payloadBytes*/, int /*ttl*/,
+                           int /*timeoutMs*/, std::function<void(const EchoReply&)> /*done*/) {
+        return false;
+    }
 };
 
 }  // namespace zenrun

@@ -189,9 +189,9 @@ void Connect::connect(bool rotation) {
     session_.connected = false;
     disconnect_.clearvpnentry();
 
-    const QString value =
-        session_.lineini.value(form_.AreaTxt2->currentText(), form_.IPAddrTxt->currentText());
-    if (value.isEmpty()) {
+    const LineNode line =
+        session_.lineini.line(form_.AreaTxt2->currentText(), form_.IPAddrTxt->currentText());
+    if (!line) {
         platform_.dialogs->messageBox(
             caption(),
             langtext(session_, QStringLiteral("Error occurred, please close the program to run"),
@@ -199,9 +199,8 @@ void Connect::connect(bool rotation) {
             MsgIcon::Warning, MsgButtons::Ok);
         return;
     }
-    const auto fields = strings(value).split5(QStringLiteral(","));
-    session_.serverip = decodelineaddr(fields[0]);
-    session_.linetype = fields[3];
+    session_.serverip = line->ip;
+    session_.linetype = line->marknum;
 
     form_.StatusBar1->showMessage(
         langtext(session_, QStringLiteral("Connecting...."), QStringLiteral("正在建立连接")));

@@ -10,27 +10,82 @@ constexpr int kSilent = -1;
 constexpr int kUnusable = -2;
 }  // namespace
 
+int SimIcmp::nextRtt(const QString& address) {
+    int rtt = rtt_.value(address, kSilent);
+    if (auto it = scripts_.find(address); it != scripts_.end() && !it->isEmpty()) {
+        const int scripted = it->takeFirst();
+        rtt = scripted < 0 ? kSilent : scripted;
+    }
+    return rtt;
+}
+
+EchoReply SimIcmp::reply(int rtt, int timeoutMs) {
+    if (rtt == kUnusable) return {};
+    const bool answered = rtt >= 0 && rtt < timeoutMs;
+    const int waited = answered ? rtt : std::max(timeoutMs, 0);
+    return {answered ? EchoReply::Answered : EchoReply::NoAnswer, waited};
+}
+
 EchoReply SimIcmp::echo(const QString& address, int payloadBytes, int ttl, int timeoutMs) {
     int rtt = kSilent;
     bool realTime = false;
     {
         std::unique_lock lock(mu_);
         requests_.append({address, payloadBytes, ttl, timeoutMs});
-        rtt = rtt_.value(address, kSilent);
-        if (auto it = scripts_.find(address); it != scripts_.end() && !it->isEmpty()) {
-            const int scripted = it->takeFirst();
-            rtt = scripted < 0 ? kSilent : scripted;
-        }
+        rtt = nextRtt(address);
         realTime = realTime_;
         ++waiting_;
         cv_.wait(lock, [&] { return held_.count(address) == 0; });
         --waiting_;
     }
-    if (rtt == kUnusable) return {};
-    const bool answered = rtt >= 0 && rtt < timeoutMs;
-    const int waited = answered ? rtt : std::max(timeoutMs, 0);
-    if (realTime) std::this_thread::sleep_for(std::chrono::milliseconds(waited));
-    return {answered ? EchoReply::Answered : EchoReply::NoAnswer, waited};
+    const EchoReply r = reply(rtt, timeoutMs);
+    if (realTime && rtt != kUnusable)
+        std::this_thread::sleep_for(std::chrono::milliseconds(r.rttMs));
+    return r;
+}
+
+bool SimIcmp::startEcho(const QString& address, int payloadBytes, int ttl, int timeoutMs,
+                        std::function<void(const EchoReply&)> done) {
+    {
+        std::lock_guard lock(mu_);
+        if (!loop_) return false;
+        requests_.append({address, payloadBytes, ttl, timeoutMs});
+        if (held_.count(address) != 0) {
+            ++waiting_;
+            started_.push_back({address, timeoutMs, std::move(done)});
+            return true;
+        }
+    }
+    int rtt = kSilent;
+    {
+        std::lock_guard lock(mu_);
+        rtt = nextRtt(address);
+    }
+    done(reply(rtt, timeoutMs));
+    return true;
+}
+
+void SimIcmp::setLoop(bool on) {
+    std::lock_guard lock(mu_);
+    loop_ = on;
+}
+
+// Ends the started requests no longer held, on this thread, outside the lock.
+void SimIcmp::endReleased() {
+    std::vector<std::pair<std::function<void(const EchoReply&)>, EchoReply>> ended;
+    {
+        std::lock_guard lock(mu_);
+        for (auto it = started_.begin(); it != started_.end();) {
+            if (held_.count(it->address) != 0) {
+                ++it;
+                continue;
+            }
+            ended.emplace_back(std::move(it->done), reply(nextRtt(it->address), it->timeoutMs));
+            --waiting_;
+            it = started_.erase(it);
+        }
+    }
+    for (auto& [done, r] : ended) done(r);
 }
 
 void SimIcmp::setRtt(const QString& address, int rttMs) {
@@ -69,6 +124,7 @@ void SimIcmp::release(const QString& address) {
         held_.erase(address);
     }
     cv_.notify_all();
+    endReleased();
 }
 
 void SimIcmp::releaseAll() {
@@ -77,6 +133,7 @@ void SimIcmp::releaseAll() {
         held_.clear();
     }
     cv_.notify_all();
+    endReleased();
 }
 
 QList<SimIcmp::Request> SimIcmp::requests() const {

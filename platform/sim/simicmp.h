@@ -4,8 +4,10 @@
 #include <QList>
 #include <QString>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "platform/icmp.h"
 
@@ -23,6 +25,10 @@ public:
     };
 
     EchoReply echo(const QString& address, int payloadBytes, int ttl, int timeoutMs) override;
+    // Only with setLoop(true). An answer ends the request at once, on the caller's thread; a
+    // held one ends on the thread that releases it. Real time does not apply.
+    bool startEcho(const QString& address, int payloadBytes, int ttl, int timeoutMs,
+                   std::function<void(const EchoReply&)> done) override;
 
     // Driving API.
     void setRtt(const QString& address, int rttMs);  // answers in rttMs
@@ -34,6 +40,9 @@ public:
     // With real time on, a request takes as long as its answer (or its time-out) would; off
     // (the default, for tests) it returns at once with the same result.
     void setRealTime(bool on);
+    // Whether requests may be started without a waiting thread (startEcho), as the Linux
+    // socket allows; off by default.
+    void setLoop(bool on);
     // Requests to a held address wait until release() (or releaseAll()), whatever the time.
     void hold(const QString& address);
     void release(const QString& address);
@@ -42,7 +51,19 @@ public:
     int waiting() const;  // requests held right now
 
 private:
+    struct Started {
+        QString address;
+        int timeoutMs;
+        std::function<void(const EchoReply&)> done;
+    };
+    // The reply to a request now (mu_ held): from the script, else the table.
+    int nextRtt(const QString& address);
+    static EchoReply reply(int rtt, int timeoutMs);
+    void endReleased();
+
     mutable std::mutex mu_;
+    bool loop_ = false;
+    std::vector<Started> started_;  // held started requests
     std::condition_variable cv_;
     QHash<QString, int> rtt_;  // -1 silent, -2 unusable
     QHash<QString, QList<int>> scripts_;

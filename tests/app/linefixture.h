@@ -72,7 +72,7 @@ struct ClientFixture : ::testing::Test {
             session.serverhost = serverhost;
             session.username = username;
             session.viewcode = viewcode;
-            session.lineini = IniDocument::parse(lineList);
+            session.lineini = LineBook::parse(lineList);
         };
         ASSERT_TRUE(app->start());
         form().com_game->addItem(QStringLiteral("leftover"));

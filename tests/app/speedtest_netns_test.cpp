@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "linefixture.h"
@@ -97,6 +99,65 @@ TEST_P(LinuxIcmp_, RoundTripsOfConcurrentRequestsOnOneSocket) {
     for (const auto& [ms, rtt] : best) EXPECT_LE(rtt, ms + kLateMs) << "best of three, " << ms;
     EXPECT_EQ(icmp->echo(QStringLiteral("not an address"), 56, 64, 100).status, EchoReply::Failed);
     EXPECT_EQ(icmp->echo(QStringLiteral("10.200.0.1"), 56, 0, 100).status, EchoReply::Failed);
+}
+
+// Requests started without a waiting thread: the socket's own loop ends each one once, with
+// its round trip or, for the silent line, at its time-out; a callback may start the next.
+TEST_P(LinuxIcmp_, StartedRequestsEndOnTheSocketsLoop) {
+    const bool datagram = GetParam();
+    auto delays = kDelays;
+    delays["10.200.0.9"] = -1;
+    IcmpNetns ns(delays, -1, datagram);
+    if (!ns.unusable().isEmpty()) GTEST_SKIP() << ns.unusable().toStdString();
+    auto icmp = ns.openIcmp(datagram);
+    ASSERT_TRUE(icmp);
+
+    std::mutex mu;
+    std::condition_variable cv;
+    std::map<QString, std::vector<std::pair<EchoReply, Clock::duration>>> got;
+    const auto start = Clock::now();
+    std::function<void(const QString&, int)> send = [&](const QString& address, int again) {
+        ASSERT_TRUE(icmp->startEcho(address, 56, 64, address.endsWith(".9") ? 600 : 2000,
+                                    [&, address, again](const EchoReply& reply) {
+                                        if (again > 0) send(address, again - 1);
+                                        std::lock_guard lock(mu);
+                                        got[address].push_back({reply, Clock::now() - start});
+                                        cv.notify_all();
+                                    }));
+    };
+    for (const auto& [address, ms] : delays) send(address, 1);  // each twice, one after the other
+    {
+        std::unique_lock lock(mu);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] {
+            for (const auto& [address, ms] : delays)
+                if (got[address].size() < 2) return false;
+            return true;
+        }));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // nothing ends twice
+    std::lock_guard lock(mu);
+    for (const auto& [address, ms] : delays) {
+        SCOPED_TRACE(address.toStdString());
+        ASSERT_EQ(got[address].size(), 2u);
+        for (const auto& [reply, at] : got[address]) {
+            if (ms < 0) {
+                EXPECT_EQ(reply.status, EchoReply::NoAnswer);
+                EXPECT_GE(reply.rttMs, 600);
+                continue;
+            }
+            EXPECT_EQ(reply.status, EchoReply::Answered);
+            EXPECT_GE(reply.rttMs, ms);
+            EXPECT_LT(reply.rttMs, ms + kStrayMs);
+        }
+        EXPECT_GE(got[address][1].second, std::chrono::milliseconds(ms < 0 ? 1200 : 2 * ms));
+    }
+
+    // What cannot be sent ends before the call returns.
+    EchoReply bad;
+    bad.status = EchoReply::Answered;
+    EXPECT_TRUE(icmp->startEcho(QStringLiteral("not an address"), 56, 64, 100,
+                                [&bad](const EchoReply& r) { bad = r; }));
+    EXPECT_EQ(bad.status, EchoReply::Failed);
 }
 
 TEST_P(LinuxIcmp_, AgreesWithFping) {

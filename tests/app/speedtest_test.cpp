@@ -188,6 +188,43 @@ TEST_F(SpeedTest_, StoppingDropsResultsInFlightAndTasksStillQueued) {
     btn()->click();
 }
 
+// Where the echo service ends requests on a loop of its own, no thread waits per probe; the
+// rules stay: at most 40 probes in flight, the rest queue and go out as earlier ones end,
+// results become delays, and a stop drops the queue and the results still in flight.
+TEST_F(SpeedTest_, OnTheEchoLoopFortyProbesWaitAtMostAndTheRestQueue) {
+    lineList = QStringLiteral("[大区]\n");
+    for (int i = 1; i <= 45; ++i)
+        lineList += lineentry(QStringLiteral("线路%1").arg(i, 2, 10, QLatin1Char('0')),
+                              QStringLiteral("10.9.0.%1").arg(i), QStringLiteral("90%,1,1"));
+    start();
+    sim.icmp.setLoop(true);
+    for (int i = 1; i <= 45; ++i) {
+        sim.icmp.setRtt(QStringLiteral("10.9.0.%1").arg(i), 100 + i);
+        sim.icmp.hold(QStringLiteral("10.9.0.%1").arg(i));
+    }
+    btn()->click();
+    ASSERT_TRUE(waitFor([&] { return batch().queued() >= 3; }));
+    EXPECT_EQ(sim.icmp.waiting(), SpeedTest::kMaxWorkers);
+    EXPECT_EQ(batch().workers(), SpeedTest::kMaxWorkers);
+    const int sent = static_cast<int>(sim.icmp.requests().size());
+
+    // One ends: the first queued probe takes its place at once.
+    sim.icmp.setRtt(QStringLiteral("10.9.0.1"), 10);
+    sim.icmp.release(QStringLiteral("10.9.0.1"));
+    EXPECT_EQ(static_cast<int>(sim.icmp.requests().size()), sent + 1);
+    ASSERT_TRUE(
+        waitFor([&] { return row(QStringLiteral("线路01"))->delay == QLatin1String("9"); }));
+
+    // The stop drops the queue; what is still in flight ends without a trace.
+    btn()->click();
+    EXPECT_EQ(batch().queued(), 0);
+    const int before = static_cast<int>(sim.icmp.requests().size());
+    sim.icmp.releaseAll();
+    EXPECT_EQ(static_cast<int>(sim.icmp.requests().size()), before);
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(row(QStringLiteral("线路02"))->delay, QStringLiteral("NA"));
+}
+
 TEST_F(SpeedTest_, StartingRightAfterAStopKeepsOneSweepRunning) {
     start();
     for (const char* a : {"10.1.0.1", "10.1.0.2", "10.1.0.3"})

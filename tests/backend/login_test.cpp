@@ -64,7 +64,12 @@ TEST(Login, GoodLoginFillsTheSessionTheMainWindowAndTheLists) {
     ASSERT_EQ(lists.size(), 1);
     EXPECT_EQ(lists[0].url, vpnlisturl(s, QStringLiteral("alice")));
     EXPECT_EQ(s.lineini.sections(), (QStringList{"华东", "华南"}));
-    EXPECT_EQ(s.lineini.value("华东", "Tokyo-02"), "enc2,90%,0,1");
+    const LineNode tokyo = s.lineini.line("华东", "Tokyo-02");
+    ASSERT_TRUE(tokyo);
+    EXPECT_EQ(tokyo->ip, decodelineaddr(u"enc2"));
+    EXPECT_EQ(tokyo->onlinerate, "90%");
+    EXPECT_FALSE(tokyo->l2tp);
+    EXPECT_EQ(tokyo->marknum, "1");
 
     EXPECT_EQ(s.routeini.sections(), (QStringList{"全局加速", "游戏A", "游戏B"}));
     QStringList items;

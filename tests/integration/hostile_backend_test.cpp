@@ -259,17 +259,17 @@ TEST(HostileBackend, TenThousandLinesOfGarbageFields) {
     // An area every hundred lines, the rest lines of garbage. A header whose name ends in a
     // GBK lead byte loses its "]" to that character and is no header: its lines join the
     // area before.
-    const IniDocument& lines = rig.session.lineini;
+    const LineBook& lines = rig.session.lineini;
     const qsizetype areas = lines.sections().size();
     EXPECT_GT(areas, 80);
     EXPECT_LE(areas, 100);
     int records = 0;
     for (const QString& area : lines.sections())
-        for (const ps& line : LineList::records(lines, area, QString(), 0)) {
+        for (const LineNode& line : LineList::records(lines, area, QString(), 0)) {
             ++records;
-            EXPECT_FALSE(line.name.isEmpty());
-            EXPECT_FALSE(line.onlinerate.contains(QLatin1Char(','))) << line.name.toStdString();
-            EXPECT_FALSE(line.marknum.contains(QLatin1Char(','))) << line.name.toStdString();
+            EXPECT_FALSE(line->name.isEmpty());
+            EXPECT_FALSE(line->onlinerate.contains(QLatin1Char(','))) << line->name.toStdString();
+            EXPECT_FALSE(line->marknum.contains(QLatin1Char(','))) << line->name.toStdString();
         }
     EXPECT_GT(records, 5000);
 

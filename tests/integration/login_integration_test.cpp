@@ -88,7 +88,7 @@ TEST(LoginAgainstBackend, DemoAccountFillsTheSessionAndDownloadsTheLists) {
     EXPECT_EQ(rig.main.localiplabel->text(), "本地IP为：127.0.0.1");
 
     EXPECT_EQ(s.lineini.sections(), (QStringList{"华东", "华南", "华北", "海外"}));
-    EXPECT_FALSE(s.lineini.value("华东", "上海电信1").isEmpty());
+    EXPECT_TRUE(s.lineini.line("华东", "上海电信1"));
     EXPECT_EQ(s.routeini.sections(), (QStringList{"全局加速", "海外加速"}));
     ASSERT_EQ(rig.main.routetype->count(), 2);
     EXPECT_EQ(rig.main.routetype->itemText(1), "海外加速");

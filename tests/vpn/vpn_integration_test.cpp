@@ -50,7 +50,7 @@ struct VpnAgainstBackend : VpnRig {
         session.chaincode1 = fs.chaincode1;
         session.chaincode2 = fs.chaincode2;
         session.viewcode = lc.viewcode;
-        session.lineini = IniDocument::parse(gethtml(http, vpnlisturl(session, session.username)));
+        session.lineini = LineBook::parse(gethtml(http, vpnlisturl(session, session.username)));
         ASSERT_FALSE(session.lineini.isEmpty());
         showlines();
     }

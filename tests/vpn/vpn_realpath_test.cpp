@@ -101,7 +101,7 @@ struct RealPath : ::testing::Test {
         s.chaincode1 = fs.chaincode1;
         s.chaincode2 = fs.chaincode2;
         s.viewcode = lc.viewcode;
-        s.lineini = IniDocument::parse(gethtml(*p.http, vpnlisturl(s, s.username)));
+        s.lineini = LineBook::parse(gethtml(*p.http, vpnlisturl(s, s.username)));
         ASSERT_FALSE(s.lineini.isEmpty());
 
         form = std::make_unique<Tfrmmain>(*p.clock);

@@ -69,7 +69,7 @@ struct VpnRig : ::testing::Test {
         const FirstShowCodes fs = firstshowcodes(lc.usercode, lc.passcode);
         session.chaincode1 = fs.chaincode1;
         session.chaincode2 = fs.chaincode2;
-        session.lineini = IniDocument::parse(linelist());
+        session.lineini = LineBook::parse(linelist());
         build();
     }
 

@@ -1,0 +1,173 @@
+#include "core/linebook.h"
+
+#include <array>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/inidocument.h"
+#include "core/strings.h"
+#include "core/textutil.h"
+
+namespace zenrun {
+
+namespace {
+
+// Alike for names that compare equal without case: QString::compare folds character by
+// character, and so does this (a character beyond 16 bits, folded as a pair, is left out).
+std::size_t caselesshash(QStringView name) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const QChar c : name) {
+        if (c.isSurrogate()) continue;
+        const char16_t u = c.unicode();
+        const char32_t f = u < 0x80 ? (u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u)
+                                    : QChar::toCaseFolded(char32_t{u});
+        h = (h ^ f) * 1099511628211ull;
+    }
+    return static_cast<std::size_t>(h);
+}
+
+struct ViewHash {
+    using is_transparent = void;
+    std::size_t operator()(QStringView v) const { return qHash(v); }
+};
+struct ViewEqual {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const { return a == b; }
+};
+
+// Online rates and type codes repeat from line to line (a few dozen values for thousands of
+// lines): each record holds one shared text rather than a copy of its own.
+class SharedTexts {
+public:
+    QString get(QStringView text) {
+        if (text.isEmpty()) return {};
+        const auto at = pool_.find(text);
+        return at != pool_.end() ? *at : *pool_.insert(text.toString()).first;
+    }
+
+private:
+    std::unordered_set<QString, ViewHash, ViewEqual> pool_;
+};
+
+std::optional<ps> readline(const QString& name, QStringView value, SharedTexts& texts) {
+    if (value.isEmpty()) return std::nullopt;
+    // The fields as views (split5's rule): only what is kept becomes text.
+    std::array<QStringView, 5> f;
+    splitviews(value, u",", f.data(), 5);
+    ps line;
+    line.name = name;
+    line.ip = decodelineaddr(f[0]);
+    line.delay = QStringLiteral("NA");
+    line.onlinerate = texts.get(f[1]);
+    // Only the number 1 means L2TP; anything else, a text included, means no L2TP.
+    bool ok = false;
+    const int flag = f[2].toInt(&ok, 10);
+    line.l2tp = ok && flag == 1;
+    line.marknum = texts.get(f[3]);
+    return line;
+}
+
+// Names of one area seen so far, without case: the first line of each name.
+class FirstNames {
+public:
+    // The record the first line of `name` made (null for an empty value), or nothing when
+    // this is the first line of that name.
+    const LineNode* find(QStringView name) const {
+        const auto range = byHash_.equal_range(caselesshash(name));
+        for (auto it = range.first; it != range.second; ++it)
+            if (QStringView(it->second.name).compare(name, Qt::CaseInsensitive) == 0)
+                return &it->second.node;
+        return nullptr;
+    }
+    void add(const QString& name, LineNode node) {
+        byHash_.emplace(caselesshash(name), First{name, std::move(node)});
+    }
+
+private:
+    struct First {
+        QString name;
+        LineNode node;
+    };
+    std::unordered_multimap<std::size_t, First> byHash_;
+};
+
+}  // namespace
+
+std::optional<ps> LineBook::makeline(const QString& name, QStringView value) {
+    SharedTexts texts;
+    return readline(name, value, texts);
+}
+
+LineBook LineBook::parse(const QString& text) {
+    LineBook book;
+    SharedTexts texts;
+    Area* current = nullptr;
+    // Per area, while it is read: the first line of each name.
+    std::vector<FirstNames> firsts;
+    FirstNames* seen = nullptr;
+    IniDocument::scan(
+        text,
+        [&](QStringView name) {
+            const QString folded = name.toString().toCaseFolded();
+            auto at = book.index_.constFind(folded);
+            if (at == book.index_.constEnd()) {
+                at = book.index_.insert(folded, book.areas_.size());
+                book.areas_.push_back({name.toString(), {}, {}});
+                firsts.emplace_back();
+            }
+            current = &book.areas_[at.value()];
+            seen = &firsts[at.value()];
+        },
+        [&](QStringView key, QStringView value) {
+            QString name = key.toString();
+            current->keys.append(name);
+            if (const LineNode* first = seen->find(name)) {
+                // A repeated name: a record of its own with the first line's fields.
+                if (*first) {
+                    auto copy = std::make_shared<ps>(**first);
+                    copy->name = std::move(name);
+                    current->lines.push_back(std::move(copy));
+                }
+                return;
+            }
+            LineNode node;
+            if (std::optional<ps> line = readline(name, value, texts))
+                node = std::make_shared<ps>(std::move(*line));
+            seen->add(name, node);
+            if (node) current->lines.push_back(std::move(node));
+        });
+    return book;
+}
+
+const LineBook::Area* LineBook::find(const QString& area) const {
+    const auto at = index_.constFind(area.toCaseFolded());
+    return at == index_.constEnd() ? nullptr : &areas_[at.value()];
+}
+
+QStringList LineBook::sections() const {
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(areas_.size()));
+    for (const Area& a : areas_) out.append(a.name);
+    return out;
+}
+
+QStringList LineBook::keys(const QString& area) const {
+    const Area* a = find(area);
+    return a ? a->keys : QStringList();
+}
+
+const std::vector<LineNode>& LineBook::lines(const QString& area) const {
+    static const std::vector<LineNode> none;
+    const Area* a = find(area);
+    return a ? a->lines : none;
+}
+
+LineNode LineBook::line(const QString& area, const QString& name) const {
+    const Area* a = find(area);
+    if (!a) return {};
+    for (const LineNode& n : a->lines)
+        if (n->name.compare(name, Qt::CaseInsensitive) == 0) return n;
+    return {};
+}
+
+}  // namespace zenrun
