@@ -12,6 +12,11 @@ HelperIcmp::HelperIcmp(const HelperLink& link) : link_(link) {
 
 HelperIcmp::~HelperIcmp() = default;
 
+bool HelperIcmp::startEcho(const QString& address, int payloadBytes, int ttl, int timeoutMs,
+                           std::function<void(const EchoReply&)> done) {
+    return local_ && local_->startEcho(address, payloadBytes, ttl, timeoutMs, std::move(done));
+}
+
 EchoReply HelperIcmp::echo(const QString& address, int payloadBytes, int ttl, int timeoutMs) {
     if (local_) return local_->echo(address, payloadBytes, ttl, timeoutMs);
     const HelperLink::Answer a =

@@ -17,6 +17,9 @@ public:
     ~HelperIcmp() override;
 
     EchoReply echo(const QString& address, int payloadBytes, int ttl, int timeoutMs) override;
+    // On the local socket's own loop; relayed echoes each wait in echo().
+    bool startEcho(const QString& address, int payloadBytes, int ttl, int timeoutMs,
+                   std::function<void(const EchoReply&)> done) override;
     // Whether echoes go through the helper (false: the local datagram socket).
     bool relayed() const { return local_ == nullptr; }
 
