@@ -1,12 +1,19 @@
 #include "platform/sim/simhotkeys.h"
 
+#include "platform/keynames.h"
+
 namespace zenrun {
 
 bool SimHotKeys::registerKey(int id, std::uint32_t virtualKey) {
     if (keys_.contains(id) || virtualKey == 0) return false;
+    if (refused_.contains(virtualKey)) {
+        notes_.insert(id, refused_.value(virtualKey));
+        return false;
+    }
     for (const auto k : keys_)
         if (k == virtualKey) return false;
     keys_.insert(id, virtualKey);
+    notes_.insert(id, hotKeyInForce(keysymName(virtualKey)));
     return true;
 }
 
