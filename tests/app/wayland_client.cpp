@@ -2,7 +2,8 @@
 // the real windows, started as main() starts them. Once the login window is mapped it is
 // filled with the account and its login button pressed (the compositor of the test has no
 // seat to type with); when the main window is mapped its picture is saved to OUT.png and the
-// program ends with 0. Prints each step. Usage: wayland_client USER PASS OUT.png
+// program ends with 0, at once or LINGER seconds later (for a picture of the whole screen).
+// Prints each step. Usage: wayland_client USER PASS OUT.png [LINGER]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     const QString user = QString::fromLocal8Bit(argv[1]);
     const QString pass = QString::fromLocal8Bit(argv[2]);
     const QString out = QString::fromLocal8Bit(argv[3]);
+    const int linger = argc > 4 ? QString::fromLocal8Bit(argv[4]).toInt() : 0;
 
     // Fills and presses the login window once the compositor shows it.
     QTimer login;
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
     });
     login.start(100);
     // Nothing may wait for ever.
-    QTimer::singleShot(60000, [] {
+    QTimer::singleShot(60000 + linger * 1000, [] {
         say("time-out");
         std::fflush(nullptr);
         std::_Exit(3);
@@ -79,8 +81,10 @@ int main(int argc, char** argv) {
         say("main window mapped");
         const bool saved = main.grab().save(out);
         say(saved ? "picture saved" : "picture not saved");
-        std::fflush(nullptr);
-        std::_Exit(saved ? 0 : 4);
+        QTimer::singleShot(linger * 1000, [saved] {
+            std::fflush(nullptr);
+            std::_Exit(saved ? 0 : 4);
+        });
     });
     shot.start(200);
     return QApplication::exec();
