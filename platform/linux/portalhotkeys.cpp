@@ -1,12 +1,13 @@
 #include "platform/linux/portalhotkeys.h"
 
+#include <unistd.h>
+
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QEventLoop>
 #include <QTimer>
-#include <unistd.h>
 
 #include "platform/keynames.h"
 
@@ -56,8 +57,9 @@ void registerTypes() {
 }
 
 QString text(const QVariant& v) {
-    return v.metaType() == QMetaType::fromType<QDBusObjectPath>() ? v.value<QDBusObjectPath>().path()
-                                                                   : v.toString();
+    return v.metaType() == QMetaType::fromType<QDBusObjectPath>()
+               ? v.value<QDBusObjectPath>().path()
+               : v.toString();
 }
 
 HotKeyNote failed(const QString& english, const QString& chinese) {
@@ -196,7 +198,8 @@ bool PortalHotKeys::bind(int id, std::uint32_t key, const QString& name) {
     const QString session = text(created.results.value(QStringLiteral("session_handle")));
     if (created.kind != Answer::Kind::Replied || created.code != 0 || session.isEmpty()) {
         notes_.insert(id, failed(QStringLiteral("The desktop portal opened no session for the hot "
-                                                "key %1.").arg(name),
+                                                "key %1.")
+                                     .arg(name),
                                  QStringLiteral("桌面门户没有为热键 %1 建立会话。").arg(name)));
         return false;
     }
@@ -205,11 +208,10 @@ bool PortalHotKeys::bind(int id, std::uint32_t key, const QString& name) {
         kShortcutId,
         {{QStringLiteral("description"), QStringLiteral("Zenrun: change line")},
          {QStringLiteral("preferred_trigger"), name}}};
-    const Answer bound = request(
-        QStringLiteral("BindShortcuts"),
-        {QVariant::fromValue(QDBusObjectPath(session)),
-         QVariant::fromValue(QList<PortalShortcut>{wanted}), QString()},
-        {});
+    const Answer bound = request(QStringLiteral("BindShortcuts"),
+                                 {QVariant::fromValue(QDBusObjectPath(session)),
+                                  QVariant::fromValue(QList<PortalShortcut>{wanted}), QString()},
+                                 {});
     QString trigger;
     bool ours = false;
     if (bound.kind == Answer::Kind::Replied && bound.code == 0) {
@@ -224,16 +226,19 @@ bool PortalHotKeys::bind(int id, std::uint32_t key, const QString& name) {
     if (!ours) {
         closeSession(session);
         if (bound.kind == Answer::Kind::NoAnswer)
-            notes_.insert(id, failed(QStringLiteral("The desktop did not answer in time: the hot "
-                                                    "key %1 is not in force.").arg(name),
-                                     QStringLiteral("桌面没有及时回答：热键 %1 未生效。").arg(name)));
+            notes_.insert(id,
+                          failed(QStringLiteral("The desktop did not answer in time: the hot "
+                                                "key %1 is not in force.")
+                                     .arg(name),
+                                 QStringLiteral("桌面没有及时回答：热键 %1 未生效。").arg(name)));
         else if (bound.kind == Answer::Kind::Replied && bound.code == 1)
-            notes_.insert(id, failed(QStringLiteral("The hot key %1 was declined on the desktop.")
-                                         .arg(name),
-                                     QStringLiteral("热键 %1 在桌面上被拒绝。").arg(name)));
+            notes_.insert(
+                id, failed(QStringLiteral("The hot key %1 was declined on the desktop.").arg(name),
+                           QStringLiteral("热键 %1 在桌面上被拒绝。").arg(name)));
         else
-            notes_.insert(id, failed(QStringLiteral("The desktop refused the hot key %1.").arg(name),
-                                     QStringLiteral("桌面拒绝了热键 %1。").arg(name)));
+            notes_.insert(id,
+                          failed(QStringLiteral("The desktop refused the hot key %1.").arg(name),
+                                 QStringLiteral("桌面拒绝了热键 %1。").arg(name)));
         return false;
     }
     const HotKeyNote note =

@@ -32,7 +32,8 @@ public:
 
     // The portal on `bus` (the session bus) when it offers global shortcuts; else null.
     // Tells the portal who we are first, where it asks host programs for that.
-    static std::unique_ptr<PortalHotKeys> open(const QDBusConnection& bus, int answerMs = kAnswerMs);
+    static std::unique_ptr<PortalHotKeys> open(const QDBusConnection& bus,
+                                               int answerMs = kAnswerMs);
 
     PortalHotKeys(const QDBusConnection& bus, int answerMs);
     ~PortalHotKeys() override;

@@ -70,7 +70,8 @@ int QtDialogs::execModal(QDialog& dialog) { return dialog.exec(); }
 
 void QtDialogs::trayBalloon(const QString& title, const QString& text, MsgIcon icon,
                             int timeoutMs) {
-    if (!tray_ || !QSystemTrayIcon::supportsMessages()) return;
+    // A balloon points at the tray icon: where no tray is shown there is nothing to point at.
+    if (!tray_ || !trayShown() || !QSystemTrayIcon::supportsMessages()) return;
     QSystemTrayIcon::MessageIcon i = QSystemTrayIcon::NoIcon;
     if (icon == MsgIcon::Information) i = QSystemTrayIcon::Information;
     else if (icon == MsgIcon::Warning) i = QSystemTrayIcon::Warning;

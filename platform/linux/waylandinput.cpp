@@ -1,8 +1,9 @@
 #include "platform/linux/waylandinput.h"
 
+#include <wayland-client.h>
+
 #include <QByteArray>
 #include <cstring>
-#include <wayland-client.h>
 
 namespace zenrun {
 

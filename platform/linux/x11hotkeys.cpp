@@ -78,9 +78,9 @@ bool X11HotKeys::registerKey(int id, std::uint32_t virtualKey) {
         filterInstalled_ = true;
     }
     if (taken || !grab(kc, true)) {
-        notes_.insert(id, {false,
-                           QStringLiteral("The hot key %1 is held by another program.").arg(name),
-                           QStringLiteral("热键 %1 已被其他程序占用。").arg(name)});
+        notes_.insert(
+            id, {false, QStringLiteral("The hot key %1 is held by another program.").arg(name),
+                 QStringLiteral("热键 %1 已被其他程序占用。").arg(name)});
         return false;
     }
     keycodes_.insert(id, kc);

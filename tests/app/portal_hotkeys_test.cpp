@@ -81,8 +81,8 @@ struct StandinPortal {
     void press(const char* method = "Press") {
         QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.portal.Desktop"),
-            QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.zenrun.Test.Portal"),
-            QString::fromLatin1(method)));
+            QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.zenrun.Test.Portal"), QString::fromLatin1(method)));
     }
 };
 
@@ -104,7 +104,8 @@ TEST(PortalHotKeys, BindsTheKeyAndEachPressOfItArrivesOnce) {
     ASSERT_EQ(portal.count(QStringLiteral("CreateSession ")), 1);
     const QStringList calls = portal.calls();
     const QString session = calls.at(0).section(QLatin1Char(' '), 1);
-    EXPECT_EQ(calls.at(1), QStringLiteral("BindShortcuts ") + session + QStringLiteral(" change-line F9"));
+    EXPECT_EQ(calls.at(1),
+              QStringLiteral("BindShortcuts ") + session + QStringLiteral(" change-line F9"));
     // The same key cannot be taken twice.
     EXPECT_FALSE(keys->registerKey(4, kF9));
 
@@ -124,7 +125,8 @@ TEST(PortalHotKeys, BindsTheKeyAndEachPressOfItArrivesOnce) {
     // Released for good: the session is closed, presses no longer arrive.
     ASSERT_TRUE(keys->unregisterKey(3));
     EXPECT_TRUE(keys->note(3).english.isEmpty());
-    EXPECT_TRUE(waitFor([&] { return portal.count(QStringLiteral("Session.Close ") + session) == 1; }));
+    EXPECT_TRUE(
+        waitFor([&] { return portal.count(QStringLiteral("Session.Close ") + session) == 1; }));
     portal.press();
     settle();
     EXPECT_EQ(pressed.size(), 1);
@@ -142,10 +144,13 @@ TEST(PortalHotKeys, WhatTheDesktopAnswersIsWhatTheNoteSays) {
              Case{"asked", true, "Hot key in force: F9", nullptr},
              // Every answer sent before the call's own reply is still heard.
              Case{"eager", true, "Hot key in force: F9", nullptr},
-             Case{"other", true, "The desktop set the hot key to Ctrl+F9 (asked for: F9).", nullptr},
-             Case{"declined", false, "The hot key F9 was declined on the desktop.", "Session.Close"},
+             Case{"other", true, "The desktop set the hot key to Ctrl+F9 (asked for: F9).",
+                  nullptr},
+             Case{"declined", false, "The hot key F9 was declined on the desktop.",
+                  "Session.Close"},
              Case{"omitted", false, "The desktop refused the hot key F9.", "Session.Close"},
-             Case{"silent", false, "The desktop did not answer in time: the hot key F9 is not in force.",
+             Case{"silent", false,
+                  "The desktop did not answer in time: the hot key F9 is not in force.",
                   "Request.Close"},
          }) {
         SCOPED_TRACE(c.mode);
@@ -214,7 +219,9 @@ TEST_F(ClientWithPortal, TheStoredKeyIsBoundAtStartAndAPressChangesTheLineOnce) 
     QStringList trace;
     LinkActions& a = app->linkActions();
     a.disconnect2 = [&] { trace << QStringLiteral("disconnect2"); };
-    a.reconnect2 = [&] { trace << QStringLiteral("reconnect2 ") + form().IPAddrTxt->currentText(); };
+    a.reconnect2 = [&] {
+        trace << QStringLiteral("reconnect2 ") + form().IPAddrTxt->currentText();
+    };
     view().setFocusedNode(view().lines().front());
     portal.press();
     ASSERT_TRUE(waitFor([&] { return trace.size() == 2; }));
@@ -234,10 +241,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QProcess bus;
     QTemporaryDir dir;
-    const bool tools = !QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty() &&
-                       QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                                         {QStringLiteral("-c"),
-                                          QStringLiteral("import dbus, gi")}) == 0;
+    const bool tools =
+        !QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty() &&
+        QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-c"), QStringLiteral("import dbus, gi")}) == 0;
     if (tools && !::testing::GTEST_FLAG(list_tests)) {
         bus.start(QStringLiteral("dbus-daemon"),
                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
