@@ -270,7 +270,7 @@ void PortalHotKeys::activated(const QDBusMessage& message) {
     if (args.value(1).toString() != kShortcutId) return;
     for (auto it = bound_.cbegin(); it != bound_.cend(); ++it) {
         if (it->session == session) {
-            if (handler_) handler_(it.key());
+            pressed(it.key());
             return;
         }
     }

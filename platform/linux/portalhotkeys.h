@@ -8,9 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/atomtable.h"
+#include "platform/atomhotkeys.h"
 #include "platform/hotkeyreport.h"
-#include "platform/hotkeys.h"
 
 class QEventLoop;
 
@@ -24,7 +23,7 @@ namespace zenrun {
 // Request object whose path is known before the call, so we listen there before calling and no
 // answer is lost. registerKey waits for the answers, the window painting meanwhile, at most
 // `answerMs` for each; a desktop that does not answer in time has its request closed.
-class PortalHotKeys : public QObject, public HotKeys, public HotKeyReport {
+class PortalHotKeys : public QObject, public AtomHotKeys, public HotKeyReport {
     Q_OBJECT
 public:
     // Long enough for a user to read the desktop's question and answer it.
@@ -38,11 +37,8 @@ public:
     PortalHotKeys(const QDBusConnection& bus, int answerMs);
     ~PortalHotKeys() override;
 
-    int addAtom(const QString& name) override { return atoms_.add(name); }
-    void deleteAtom(int atom) override { atoms_.remove(atom); }
     bool registerKey(int id, std::uint32_t virtualKey) override;
     bool unregisterKey(int id) override;
-    void setHandler(std::function<void(int id)> handler) override { handler_ = std::move(handler); }
     HotKeyNote note(int id) const override { return notes_.value(id); }
 
 private slots:
@@ -72,14 +68,12 @@ private:
 
     QDBusConnection bus_;
     int answerMs_;
-    AtomTable atoms_;
     QMap<int, Binding> bound_;
     QMap<int, HotKeyNote> notes_;
     // A binding released a moment ago: taken back when the same key is asked for again at
     // once (the change-line key is released and registered anew each time the settings are
     // loaded), closed at the next turn of the event loop otherwise.
     std::optional<Binding> parked_;
-    std::function<void(int)> handler_;
     // The request being waited for.
     QString waitingOn_;
     Answer* answer_ = nullptr;

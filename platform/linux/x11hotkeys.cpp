@@ -104,7 +104,7 @@ bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
     const auto* kp = static_cast<xcb_key_press_event_t*>(message);
     for (auto it = keycodes_.cbegin(); it != keycodes_.cend(); ++it) {
         if (it.value() == kp->detail) {
-            if (handler_) handler_(it.key());
+            pressed(it.key());
             return true;
         }
     }

@@ -20,7 +20,7 @@ bool SimHotKeys::registerKey(int id, std::uint32_t virtualKey) {
 bool SimHotKeys::press(std::uint32_t virtualKey) {
     for (auto it = keys_.cbegin(); it != keys_.cend(); ++it) {
         if (it.value() == virtualKey) {
-            if (handler_) handler_(it.key());
+            pressed(it.key());
             return true;
         }
     }

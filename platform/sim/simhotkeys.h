@@ -2,23 +2,19 @@
 
 #include <QMap>
 
-#include "platform/atomtable.h"
+#include "platform/atomhotkeys.h"
 #include "platform/hotkeyreport.h"
-#include "platform/hotkeys.h"
 
 namespace zenrun {
 
-class SimHotKeys : public HotKeys, public HotKeyReport {
+class SimHotKeys : public AtomHotKeys, public HotKeyReport {
 public:
-    int addAtom(const QString& name) override { return atoms_.add(name); }
-    void deleteAtom(int atom) override { atoms_.remove(atom); }
     bool registerKey(int id, std::uint32_t virtualKey) override;
     bool unregisterKey(int id) override {
         notes_.remove(id);
         return keys_.remove(id) > 0;
     }
     HotKeyNote note(int id) const override { return notes_.value(id); }
-    void setHandler(std::function<void(int id)> handler) override { handler_ = std::move(handler); }
 
     // Driving API: a press of a key; returns whether a registered key took it.
     bool press(std::uint32_t virtualKey);
@@ -27,11 +23,9 @@ public:
     void refuse(std::uint32_t virtualKey, HotKeyNote why) { refused_.insert(virtualKey, why); }
 
 private:
-    AtomTable atoms_;
     QMap<int, std::uint32_t> keys_;
     QMap<int, HotKeyNote> notes_;
     QMap<std::uint32_t, HotKeyNote> refused_;
-    std::function<void(int)> handler_;
 };
 
 }  // namespace zenrun
