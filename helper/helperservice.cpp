@@ -87,6 +87,20 @@ void HelperService::cleanUpLeftovers() {
     record_.save();
 }
 
+void HelperService::undoAll() {
+    QStringList clients;
+    for (const auto& entry : record_.clients()) clients << entry.first;
+    for (const QString& client : clients) {
+        qInfo("zenrun-helperd: stopping; undoing what %s left changed", qPrintable(client));
+        watcher_->removeWatchedService(client);
+        undo(client, record_.of(client));
+        record_.forget(client);
+    }
+    echoRate_.clear();
+    echoWaiting_.clear();
+    record_.save();
+}
+
 // --- Plumbing
 
 QString HelperService::caller() {

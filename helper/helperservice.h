@@ -53,6 +53,10 @@ public:
 
     // Undoes what a helper that was killed left behind (routes, DNS, peers files, links).
     void cleanUpLeftovers();
+    // The service is being stopped (systemctl stop, the package's removal): every client's
+    // links, peers files, routes and DNS are undone now, since nothing may be left for a next
+    // start that might never come.
+    void undoAll();
 
 public slots:
     QString Version();

@@ -6,7 +6,11 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "helper/helperservice.h"
 #include "platform/helper/helperwire.h"
@@ -22,6 +26,14 @@ using namespace zenrun;
 
 namespace {
 constexpr int kDefaultIdleExitMs = 60000;
+
+// SIGTERM (systemctl stop) and SIGINT reach the event loop through a socket pair, where the
+// clean-up may do everything a handler may not.
+int stopPipe[2] = {-1, -1};
+void onStopSignal(int) {
+    const char c = 0;
+    [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &c, 1);
+}
 
 HostedServices host(const QString& stateDir) {
     HostedServices h;
@@ -60,6 +72,22 @@ int main(int argc, char** argv) {
     HelperService service(host(stateDir), bus, dialup.runDir + QStringLiteral("/helper.record"),
                           idleMs);
     service.cleanUpLeftovers();
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stopPipe) != 0) {
+        std::perror("zenrun-helperd: socketpair");
+        return 1;
+    }
+    QSocketNotifier stopNotice(stopPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stopNotice, &QSocketNotifier::activated, &app, [&] {
+        stopNotice.setEnabled(false);
+        service.undoAll();
+        QCoreApplication::quit();
+    });
+    struct sigaction stop {};
+    stop.sa_handler = onStopSignal;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGINT, &stop, nullptr);
     if (!bus.registerObject(QString::fromLatin1(helperbus::kPath), &service,
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)) {
         std::fprintf(stderr, "zenrun-helperd: cannot register the object\n");
