@@ -89,8 +89,8 @@ void ClientApp::fillSeams() {
     // Opened from the login window and from the main window's menu: each above the window
     // that opened it, always talking to the primary host.
     auto opener = [this] {
-        QWidget* active = QApplication::activeWindow();
-        return active ? active : static_cast<QWidget*>(main_.get());
+        QWidget* owner = QtDialogs::owner();
+        return owner ? owner : static_cast<QWidget*>(main_.get());
     };
     seams_.showRegistration = [this, opener] {
         showregistration(session_, platform_, Hosts::defaults().primary, opener());
@@ -203,7 +203,12 @@ void ClientApp::createLatency() {
     lineView_->onSpeedTest = [single] { single->cesuClick(); };
     lineView_->onSorted = [batch] { batch->showpoolstatus(); };
     f.Timer1->setHandler([batch] { batch->Timer1Timer(); });
-    f.Timer2->setHandler([watcher] { watcher->Timer2Timer(); });
+    // After link-up the watcher may hide the window to the tray; where no tray is shown the
+    // shell puts it on the task bar instead.
+    f.Timer2->setHandler([this, watcher] {
+        watcher->Timer2Timer();
+        if (shell_) shell_->keepReachable();
+    });
 }
 // --- end Latency -----------------------------------------------------------------------
 
@@ -230,7 +235,7 @@ void ClientApp::makeDns() {
 namespace {
 Settings::HotKey mainHotKey(MainShell& shell) {
     return {[&shell](std::uint32_t key) { return shell.SetHotKeyClick(key); },
-            [&shell] { shell.releaseHotKey(); }};
+            [&shell] { shell.releaseHotKey(); }, [&shell] { return shell.hotKeyNote(); }};
 }
 }  // namespace
 

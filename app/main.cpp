@@ -3,10 +3,12 @@
 #include "app/clientapp.h"
 #include "core/appinfo.h"
 #include "core/session.h"
+#include "platform/linux/waylandinput.h"
 #include "platform/platform.h"
 #include "ui/appicon.h"
 
 int main(int argc, char* argv[]) {
+    zenrun::chooseWaylandInputMethod();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zenrun"));
     QApplication::setApplicationVersion(QString::fromUtf8(zenrun::kAppVersion));

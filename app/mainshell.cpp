@@ -210,6 +210,15 @@ void MainShell::HotKeyDown(int /*id*/) {
     form_.onechangeline->trigger();
 }
 
+HotKeyNote MainShell::hotKeyNote() const {
+    const auto* report = dynamic_cast<const HotKeyReport*>(platform_.hotkeys.get());
+    return report && atom_ != 0 ? report->note(session_.hotkeyid) : HotKeyNote{};
+}
+
+void MainShell::keepReachable() {
+    if (form_.isHidden() && !platform_.dialogs->trayShown()) form_.showMinimized();
+}
+
 void MainShell::aboutBox() {
     platform_.dialogs->messageBox(
         langtext(session_, QStringLiteral("About"), QStringLiteral("关于")),

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/hotkeyreport.h"
+
 namespace zenrun {
 
 struct Platform;
@@ -56,6 +58,11 @@ public:
     bool SetHotKeyClick(std::uint32_t key);
     void releaseHotKey();
     void HotKeyDown(int id);
+    // What became of the change-line key asked for last (empty when none is asked for).
+    HotKeyNote hotKeyNote() const;
+    // After the window went to the tray: on a desktop that shows no tray, the window goes to
+    // the task bar instead, so the user can always get it back.
+    void keepReachable();
     void aboutBox();
     void restoreFromTray();
     void N7Click();  // tray "exit"

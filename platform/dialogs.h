@@ -20,6 +20,9 @@ public:
     virtual int execModal(QDialog& dialog) = 0;
     virtual void trayBalloon(const QString& title, const QString& text, MsgIcon icon,
                              int timeoutMs) = 0;
+    // Whether the desktop shows tray icons (a StatusNotifier host, or an XEmbed tray on X11).
+    // Where none does, a window hidden to the tray could not be got back.
+    virtual bool trayShown() const = 0;
     virtual void setClipboardText(const QString& text) = 0;
     virtual QString clipboardText() const = 0;
 };

@@ -1,6 +1,8 @@
 #include "platform/platform.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -32,7 +34,9 @@
 #include "platform/linux/qtclock.h"
 #include "platform/linux/qtdialogs.h"
 #include "platform/linux/qthttp.h"
+#include "platform/linux/portalhotkeys.h"
 #include "platform/linux/x11hotkeys.h"
+#include "platform/nohotkeys.h"
 #include "platform/notices.h"
 #include "platform/ras.h"
 #include "platform/registry.h"
@@ -124,6 +128,20 @@ std::unique_ptr<Icmp> demoIcmp(QString dataFile) {
     return sim;
 }
 
+// A Wayland session keys through the desktop portal: an X11 grab there (through XWayland)
+// fires only while one of XWayland's windows has the focus. On X the grab is the way.
+std::unique_ptr<HotKeys> desktopHotKeys() {
+    const bool wayland = qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
+                         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                         QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (wayland) {
+        if (auto portal = PortalHotKeys::open(QDBusConnection::sessionBus())) return portal;
+    }
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return std::make_unique<X11HotKeys>();
+    return std::make_unique<NoHotKeys>();
+}
+
 QString userConfigDir() {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (config.isEmpty()) config = QDir::homePath() + QStringLiteral("/.config");
@@ -153,7 +171,7 @@ std::unique_ptr<Platform> makePlatform(const PlatformOptions& options) {
     auto p = std::make_unique<Platform>();
     p->clock = std::make_unique<QtClock>();
     p->dialogs = std::make_unique<QtDialogs>();
-    p->hotkeys = std::make_unique<X11HotKeys>();
+    p->hotkeys = desktopHotKeys();
     p->shell = options.mode == PlatformMode::Demo
                    ? std::make_unique<LinuxShell>(options.stateDir + QStringLiteral("/home"))
                    : std::make_unique<LinuxShell>();

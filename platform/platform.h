@@ -35,6 +35,8 @@ struct Platform {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Dialogs> dialogs;
     std::unique_ptr<Registry> registry;
+    // Real: the desktop portal's global shortcuts on Wayland, an X11 grab on X, else none.
+    // A service that can say what became of a key is also a HotKeyReport.
     std::unique_ptr<HotKeys> hotkeys;
     std::unique_ptr<Shell> shell;
     std::unique_ptr<Http> http;

@@ -144,13 +144,28 @@ void Settings::loadtaskmin() {
 }
 
 // A name that matches no key leaves no key registered, rather than the one chosen before.
-void Settings::applyhotkey(const QString& name) {
+bool Settings::applyhotkey(const QString& name) {
     const auto key = hotkeyfor(name);
+    bool ok = true;
     if (key) {
-        if (hotkey_.set) hotkey_.set(*key);
+        if (hotkey_.set) ok = hotkey_.set(*key);
     } else if (hotkey_.release) {
         hotkey_.release();
     }
+    shownote();
+    return ok;
+}
+
+// Under the key: what the desktop put in force, or in red why no key is.
+void Settings::shownote() {
+    const HotKeyNote note = hotkey_.note ? hotkey_.note() : HotKeyNote{};
+    QLabel* label = form_.hotkeystate;
+    label->setText(note.english.isEmpty() ? QString()
+                                          : langtext(session_, note.english, note.chinese));
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, note.inForce ? QApplication::palette().color(QPalette::WindowText)
+                                                  : QColor(Qt::red));
+    label->setPalette(p);
 }
 
 // --- Showing
@@ -289,10 +304,15 @@ void Settings::savehotkey() {
     if (form_.shortcutkeycheck->isChecked()) {
         session_.shortcutkeycheck = QStringLiteral("2");
         session_.shortcutname = form_.shortcutname->currentText();
-        applyhotkey(session_.shortcutname);
+        // The options are stored either way; a key the desktop refused is said at once.
+        if (!applyhotkey(session_.shortcutname) && hotkey_.note) {
+            const HotKeyNote now = hotkey_.note();
+            if (!now.inForce && !now.english.isEmpty()) warn(now.english, now.chinese);
+        }
     } else {
         session_.shortcutkeycheck = QStringLiteral("1");
         if (hotkey_.release) hotkey_.release();
+        shownote();
     }
 }
 

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+#include "platform/hotkeyreport.h"
+
 namespace zenrun {
 
 struct Session;
@@ -29,6 +31,7 @@ public:
     struct HotKey {
         std::function<bool(std::uint32_t key)> set;  // replaces the key registered before
         std::function<void()> release;
+        std::function<HotKeyNote()> note;  // what became of the key asked for last
     };
 
     // Wires the form's buttons and show event. `dns` may be null for the hidden start-up
@@ -46,7 +49,8 @@ private:
     void loadautochange();
     void loadredial();
     void loadtaskmin();
-    void applyhotkey(const QString& name);
+    bool applyhotkey(const QString& name);
+    void shownote();
     bool dnsaction();
     bool intervalsvalid();
     void savehotkey();

@@ -52,6 +52,8 @@ TForm7::TForm7(QWidget* parent) : QDialog(parent) {
                             QStringLiteral("F12"), QStringLiteral("HOME"), QStringLiteral("END")});
     shortcutname->setCurrentIndex(0);
     shortcutdelcheck = place(new QCheckBox(sGroupBox2), "shortcutdelcheck", 14, 98, 350, 24);
+    hotkeystate = place(new QLabel(sGroupBox2), "hotkeystate", 14, 128, 372, 42);
+    hotkeystate->setWordWrap(true);
 
     sGroupBox5 = place(new QGroupBox(this), "sGroupBox5", 8, 192, kColumn, 176);
     sRadioButton1 = place(new QRadioButton(sGroupBox5), "sRadioButton1", 14, 24, 380, 22);

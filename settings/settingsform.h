@@ -32,6 +32,8 @@ public:
     QCheckBox* shortcutkeycheck = nullptr;
     QComboBox* shortcutname = nullptr;
     QCheckBox* shortcutdelcheck = nullptr;
+    // What the desktop made of the key: in force (perhaps as another trigger), or why not.
+    QLabel* hotkeystate = nullptr;
     // Automatic redial
     QGroupBox* sGroupBox3 = nullptr;
     QCheckBox* redialcheck = nullptr;

@@ -19,9 +19,21 @@ int QtDialogs::titleWidth(const QString& caption, QFont font) {
     return QFontMetrics(font).horizontalAdvance(caption) + kFrameAllowance;
 }
 
+QWidget* QtDialogs::owner() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    QWidget* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (w->isVisible() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen)
+            shown = w;
+    }
+    return shown;
+}
+
 MsgAnswer QtDialogs::messageBox(const QString& caption, const QString& text, MsgIcon icon,
                                 MsgButtons buttons) {
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(owner());
     box.setWindowTitle(caption);
     box.setText(text);
     switch (icon) {
@@ -58,7 +70,8 @@ int QtDialogs::execModal(QDialog& dialog) { return dialog.exec(); }
 
 void QtDialogs::trayBalloon(const QString& title, const QString& text, MsgIcon icon,
                             int timeoutMs) {
-    if (!tray_ || !QSystemTrayIcon::supportsMessages()) return;
+    // A balloon points at the tray icon: where no tray is shown there is nothing to point at.
+    if (!tray_ || !trayShown() || !QSystemTrayIcon::supportsMessages()) return;
     QSystemTrayIcon::MessageIcon i = QSystemTrayIcon::NoIcon;
     if (icon == MsgIcon::Information) i = QSystemTrayIcon::Information;
     else if (icon == MsgIcon::Warning) i = QSystemTrayIcon::Warning;

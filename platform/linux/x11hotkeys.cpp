@@ -1,22 +1,24 @@
 #include "platform/linux/x11hotkeys.h"
 
 #include <QGuiApplication>
+#include <cstdlib>
+
+#include "platform/keynames.h"
 
 // X11 headers define macros (None, Bool, Status) that clash with Qt's: include them last.
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
 #include <xcb/xcb.h>
 
 namespace zenrun {
 
 namespace {
-Display* display() {
-    auto* app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return app ? app->display() : nullptr;
+QNativeInterface::QX11Application* x11() {
+    return qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
 }
 
 // Num Lock and Caps Lock must not stop the key from working.
-constexpr unsigned kLockCombos[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+constexpr std::uint16_t kLockCombos[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                         XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
 }  // namespace
 
 X11HotKeys::X11HotKeys() = default;
@@ -28,52 +30,66 @@ X11HotKeys::~X11HotKeys() {
 }
 
 unsigned long X11HotKeys::keysymFor(std::uint32_t vk) {
-    if (vk >= 0x70 && vk <= 0x87) return XK_F1 + (vk - 0x70);
-    if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
-    if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
-    if (vk >= 0x60 && vk <= 0x69) return XK_KP_0 + (vk - 0x60);
-    switch (vk) {
-        case 0x13: return XK_Pause;
-        case 0x20: return XK_space;
-        case 0x21: return XK_Prior;
-        case 0x22: return XK_Next;
-        case 0x23: return XK_End;
-        case 0x24: return XK_Home;
-        case 0x2D: return XK_Insert;
-        case 0x2E: return XK_Delete;
-        default: return 0;
-    }
+    const QString name = keysymName(vk);
+    return name.isEmpty() ? 0 : XStringToKeysym(name.toLatin1().constData());
 }
 
-void X11HotKeys::grab(unsigned keycode, bool on) {
-    Display* d = display();
-    if (!d) return;
-    const Window root = DefaultRootWindow(d);
-    for (const unsigned mods : kLockCombos) {
-        if (on) XGrabKey(d, static_cast<int>(keycode), mods, root, False, GrabModeAsync, GrabModeAsync);
-        else XUngrabKey(d, static_cast<int>(keycode), mods, root);
+bool X11HotKeys::grab(unsigned keycode, bool on) {
+    auto* app = x11();
+    xcb_connection_t* c = app ? app->connection() : nullptr;
+    if (!c) return false;
+    const xcb_window_t root = DefaultRootWindow(app->display());
+    const auto key = static_cast<xcb_keycode_t>(keycode);
+    bool ok = true;
+    for (const std::uint16_t mods : kLockCombos) {
+        const xcb_void_cookie_t cookie =
+            on ? xcb_grab_key_checked(c, 0, root, mods, key, XCB_GRAB_MODE_ASYNC,
+                                      XCB_GRAB_MODE_ASYNC)
+               : xcb_ungrab_key_checked(c, key, root, mods);
+        if (xcb_generic_error_t* e = xcb_request_check(c, cookie)) {
+            ok = false;
+            std::free(e);
+        }
     }
-    XSync(d, False);
+    if (on && !ok) grab(keycode, false);  // no half grab left behind
+    return ok;
 }
 
 bool X11HotKeys::registerKey(int id, std::uint32_t virtualKey) {
-    Display* d = display();
+    auto* app = x11();
+    Display* d = app ? app->display() : nullptr;
     const unsigned long sym = keysymFor(virtualKey);
-    if (!d || sym == 0 || keycodes_.contains(id)) return false;
-    const unsigned kc = XKeysymToKeycode(d, sym);
-    if (kc == 0) return false;
-    for (const unsigned used : keycodes_)
-        if (used == kc) return false;
+    if (keycodes_.contains(id)) return false;
+    if (!d) {
+        notes_.insert(id, hotKeyUnavailable());
+        return false;
+    }
+    const QString name = keysymName(virtualKey);
+    const unsigned kc = sym == 0 ? 0 : XKeysymToKeycode(d, sym);
+    if (kc == 0) {
+        notes_.insert(id, {false, QStringLiteral("This keyboard has no key %1.").arg(name),
+                           QStringLiteral("此键盘没有 %1 键。").arg(name)});
+        return false;
+    }
+    bool taken = false;
+    for (const unsigned used : keycodes_) taken = taken || used == kc;
     if (!filterInstalled_) {
         QCoreApplication::instance()->installNativeEventFilter(this);
         filterInstalled_ = true;
     }
-    grab(kc, true);
+    if (taken || !grab(kc, true)) {
+        notes_.insert(
+            id, {false, QStringLiteral("The hot key %1 is held by another program.").arg(name),
+                 QStringLiteral("热键 %1 已被其他程序占用。").arg(name)});
+        return false;
+    }
     keycodes_.insert(id, kc);
+    notes_.insert(id, hotKeyInForce(name));
     return true;
 }
 
 bool X11HotKeys::unregisterKey(int id) {
+    notes_.remove(id);
     const auto it = keycodes_.find(id);
     if (it == keycodes_.end()) return false;
     grab(*it, false);
@@ -88,7 +104,7 @@ bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
     const auto* kp = static_cast<xcb_key_press_event_t*>(message);
     for (auto it = keycodes_.cbegin(); it != keycodes_.cend(); ++it) {
         if (it.value() == kp->detail) {
-            if (handler_) handler_(it.key());
+            pressed(it.key());
             return true;
         }
     }

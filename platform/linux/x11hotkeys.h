@@ -3,23 +3,22 @@
 #include <QAbstractNativeEventFilter>
 #include <QMap>
 
-#include "platform/atomtable.h"
-#include "platform/hotkeys.h"
+#include "platform/atomhotkeys.h"
+#include "platform/hotkeyreport.h"
 
 namespace zenrun {
 
 // Global keys grabbed on the X11 root window; presses arrive through Qt's event filter.
-// Without an X11 display (offscreen, Wayland without XWayland) registration fails.
-class X11HotKeys : public HotKeys, public QAbstractNativeEventFilter {
+// Without an X11 display (offscreen, Wayland without XWayland) registration fails. A key
+// another program has grabbed already is refused, and the note says so.
+class X11HotKeys : public AtomHotKeys, public HotKeyReport, public QAbstractNativeEventFilter {
 public:
     X11HotKeys();
     ~X11HotKeys() override;
 
-    int addAtom(const QString& name) override { return atoms_.add(name); }
-    void deleteAtom(int atom) override { atoms_.remove(atom); }
     bool registerKey(int id, std::uint32_t virtualKey) override;
     bool unregisterKey(int id) override;
-    void setHandler(std::function<void(int id)> handler) override { handler_ = std::move(handler); }
+    HotKeyNote note(int id) const override { return notes_.value(id); }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -27,11 +26,12 @@ public:
     static unsigned long keysymFor(std::uint32_t virtualKey);
 
 private:
-    void grab(unsigned keycode, bool on);
+    // Grabs or releases the key with every lock combination; a grab fails as a whole when
+    // any of them is held by another client.
+    bool grab(unsigned keycode, bool on);
 
-    AtomTable atoms_;
     QMap<int, unsigned> keycodes_;  // id -> X keycode
-    std::function<void(int)> handler_;
+    QMap<int, HotKeyNote> notes_;
     bool filterInstalled_ = false;
 };
 

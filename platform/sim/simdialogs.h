@@ -28,6 +28,7 @@ public:
     int execModal(QDialog& dialog) override;
     void trayBalloon(const QString& title, const QString& text, MsgIcon icon,
                      int timeoutMs) override;
+    bool trayShown() const override { return tray; }
     void setClipboardText(const QString& text) override { clipboard_ = text; }
     QString clipboardText() const override { return clipboard_; }
 
@@ -36,6 +37,7 @@ public:
     void queueAnswer(MsgAnswer a) { answers_.push_back(a); }
     void queueModal(std::function<int(QDialog&)> run) { modals_.push_back(std::move(run)); }
 
+    bool tray = true;  // whether the desktop shows the tray
     QList<Box> boxes;
     QList<Balloon> balloons;
     QStringList modalsShown;  // objectName or class name of each form run modally

@@ -2,27 +2,30 @@
 
 #include <QMap>
 
-#include "platform/atomtable.h"
-#include "platform/hotkeys.h"
+#include "platform/atomhotkeys.h"
+#include "platform/hotkeyreport.h"
 
 namespace zenrun {
 
-class SimHotKeys : public HotKeys {
+class SimHotKeys : public AtomHotKeys, public HotKeyReport {
 public:
-    int addAtom(const QString& name) override { return atoms_.add(name); }
-    void deleteAtom(int atom) override { atoms_.remove(atom); }
     bool registerKey(int id, std::uint32_t virtualKey) override;
-    bool unregisterKey(int id) override { return keys_.remove(id) > 0; }
-    void setHandler(std::function<void(int id)> handler) override { handler_ = std::move(handler); }
+    bool unregisterKey(int id) override {
+        notes_.remove(id);
+        return keys_.remove(id) > 0;
+    }
+    HotKeyNote note(int id) const override { return notes_.value(id); }
 
     // Driving API: a press of a key; returns whether a registered key took it.
     bool press(std::uint32_t virtualKey);
     QMap<int, std::uint32_t> registered() const { return keys_; }
+    // The desktop refuses `virtualKey` from now on, with `why` as its note.
+    void refuse(std::uint32_t virtualKey, HotKeyNote why) { refused_.insert(virtualKey, why); }
 
 private:
-    AtomTable atoms_;
     QMap<int, std::uint32_t> keys_;
-    std::function<void(int)> handler_;
+    QMap<int, HotKeyNote> notes_;
+    QMap<std::uint32_t, HotKeyNote> refused_;
 };
 
 }  // namespace zenrun

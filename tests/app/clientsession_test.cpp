@@ -61,6 +61,26 @@ TEST_F(ClientSession, TheHotKeyRunsTheOneClickLineChange) {
     EXPECT_FALSE(form().onechangetime->enabled());
 }
 
+// After link-up the window goes to the tray only where the desktop shows one; elsewhere it
+// goes to the task bar, so the user can always get it back.
+TEST_F(ClientSession, AfterLinkUpTheWindowGoesToTheTrayOnlyWhereOneIsShown) {
+    session.taskmincheck = QStringLiteral("2");
+    for (const bool tray : {true, false}) {
+        SCOPED_TRACE(tray);
+        sim.dialogs.tray = tray;
+        form().showNormal();
+        form().statuslabel->setText(QStringLiteral("连接成功"));
+        form().Timer2->setEnabled(true);
+        sim.clock.advance(1000);
+        EXPECT_FALSE(form().Timer2->enabled());
+        EXPECT_EQ(form().isVisible(), !tray);
+        EXPECT_EQ(form().isMinimized(), !tray);
+        app->shell().restoreFromTray();
+        EXPECT_TRUE(form().isVisible());
+        EXPECT_FALSE(form().isMinimized());
+    }
+}
+
 TEST_F(ClientSession, TheSupervisionTimersAreWired) {
     const int handle = linkUp();
     sim.ras.setTraffic(handle, 2000, 3000);

@@ -11,6 +11,10 @@
 
 #include "xvfbdisplay.h"
 
+// Last: the X11 headers define macros that clash with Qt's.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
 using namespace zenrun;
 
 namespace {
@@ -52,6 +56,26 @@ TEST(X11HotKeys, APressOfTheGrabbedKeyReachesTheHandler) {
     ASSERT_TRUE(sendKey("F9"));
     waitFor([] { return false; }, 1000);  // give stray events time to arrive
     EXPECT_EQ(pressed.size(), 1);
+}
+
+// A key another program holds stays with it: the grab is refused and the note says so,
+// where the grab used to be reported as done.
+TEST(X11HotKeys, AKeyAnotherProgramHoldsIsRefusedAndSaid) {
+    if (gDisplay.isEmpty()) GTEST_SKIP() << "Xvfb or xdotool not installed";
+    Display* other = XOpenDisplay(gDisplay.toLocal8Bit().constData());
+    ASSERT_TRUE(other);
+    XGrabKey(other, XKeysymToKeycode(other, XK_F8), 0, DefaultRootWindow(other), False,
+             GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+    X11HotKeys keys;
+    EXPECT_FALSE(keys.registerKey(0, 0x77));  // F8
+    EXPECT_FALSE(keys.note(0).inForce);
+    EXPECT_EQ(keys.note(0).english, QStringLiteral("The hot key F8 is held by another program."));
+    EXPECT_TRUE(keys.registerKey(1, 0x78));  // F9 is free
+    EXPECT_EQ(keys.note(1).english, QStringLiteral("Hot key in force: F9"));
+    XCloseDisplay(other);
+    // Once the other program is gone the key can be had.
+    EXPECT_TRUE(keys.registerKey(0, 0x77));
 }
 
 int main(int argc, char** argv) {

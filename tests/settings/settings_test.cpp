@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
 
 #include "core/appinfo.h"
 #include "core/textutil.h"
@@ -285,6 +286,37 @@ TEST_F(SettingsFixture, AnotherHotKeyReplacesTheFirstAndUncheckingReleasesIt) {
     third.form->sButton1->click();
     EXPECT_TRUE(sim.hotkeys.registered().isEmpty());
     EXPECT_EQ(session.shortcutkeycheck, QStringLiteral("1"));
+}
+
+// What became of the key shows under it: in force, or in red why not; a key the desktop
+// refuses on confirmation is said in a box as well, and the choice is stored all the same.
+TEST_F(SettingsFixture, WhatBecameOfTheKeyShowsUnderIt) {
+    session.langindex = 2;
+    storeSwitch("shortcutkeycheck", 1);
+    storeText("shortcutname", QStringLiteral("F9"));
+    Opened d = open();
+    EXPECT_EQ(d.form->hotkeystate->text(), QStringLiteral("Hot key in force: F9"));
+    EXPECT_NE(d.form->hotkeystate->palette().color(QPalette::WindowText), QColor(Qt::red));
+
+    const HotKeyNote refused{false, QStringLiteral("The desktop refused the hot key F11."),
+                             QStringLiteral("桌面拒绝了热键 F11。")};
+    sim.hotkeys.refuse(0x7A, refused);
+    sim.dialogs.boxes.clear();
+    d.form->shortcutname->setEditText(QStringLiteral("F11"));
+    d.form->sButton1->click();
+    ASSERT_EQ(sim.dialogs.boxes.size(), 1);
+    EXPECT_EQ(sim.dialogs.boxes[0].text, refused.english);
+    EXPECT_EQ(sim.dialogs.boxes[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(text("shortcutname"), QStringLiteral("F11"));
+    EXPECT_TRUE(sim.hotkeys.registered().isEmpty());
+
+    session.langindex = 3;
+    Opened again = open();
+    EXPECT_EQ(again.form->hotkeystate->text(), totraditional(refused.chinese));
+    EXPECT_EQ(again.form->hotkeystate->palette().color(QPalette::WindowText), QColor(Qt::red));
+    again.form->shortcutkeycheck->setChecked(false);
+    again.form->sButton1->click();
+    EXPECT_TRUE(again.form->hotkeystate->text().isEmpty());
 }
 
 TEST_F(SettingsFixture, AHotKeyNameIsMatchedExactly) {

@@ -12,6 +12,7 @@
 
 #include "core/session.h"
 #include "netcfg/dns.h"
+#include "platform/hotkeyreport.h"
 #include "platform/hotkeys.h"
 #include "settings/settings.h"
 #include "settings/settingsform.h"
@@ -25,7 +26,11 @@ inline Settings::HotKey hotkeyOn(HotKeys& keys) {
                 keys.unregisterKey(0);
                 return keys.registerKey(0, key);
             },
-            [&keys] { keys.unregisterKey(0); }};
+            [&keys] { keys.unregisterKey(0); },
+            [&keys] {
+                const auto* report = dynamic_cast<const HotKeyReport*>(&keys);
+                return report ? report->note(0) : HotKeyNote{};
+            }};
 }
 
 // One opening of the dialog: a new form whose creation loads the stored options.
