@@ -2,12 +2,17 @@
 
 #include "app/clientapp.h"
 #include "core/appinfo.h"
+#include "core/heaptrim.h"
 #include "core/session.h"
 #include "platform/linux/waylandinput.h"
 #include "platform/platform.h"
 #include "ui/appicon.h"
 
 int main(int argc, char* argv[]) {
+    zenrun::tuneheap();
+    // Qt's own event loop: the GLib one only serves GLib sources in this thread, and the
+    // client has none (its D-Bus and X connections are Qt's). Kept if the user chose.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     zenrun::chooseWaylandInputMethod();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zenrun"));

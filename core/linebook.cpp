@@ -1,7 +1,7 @@
 #include "core/linebook.h"
 
+#include <algorithm>
 #include <array>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "core/inidocument.h"
@@ -67,28 +67,49 @@ std::optional<ps> readline(const QString& name, QStringView value, SharedTexts& 
     return line;
 }
 
-// Names of one area seen so far, without case: the first line of each name.
+// Names of one area seen so far, without case: the first line of each name. Held flat (one
+// array of entries, one open-addressed index): a node per name would leave thousands of small
+// holes between the records once the reading is done.
 class FirstNames {
 public:
     // The record the first line of `name` made (null for an empty value), or nothing when
     // this is the first line of that name.
     const LineNode* find(QStringView name) const {
-        const auto range = byHash_.equal_range(caselesshash(name));
-        for (auto it = range.first; it != range.second; ++it)
-            if (QStringView(it->second.name).compare(name, Qt::CaseInsensitive) == 0)
-                return &it->second.node;
+        if (slots_.empty()) return nullptr;
+        const std::size_t hash = caselesshash(name);
+        for (std::size_t at = hash & mask(); slots_[at] >= 0; at = (at + 1) & mask()) {
+            const First& f = firsts_[static_cast<std::size_t>(slots_[at])];
+            if (f.hash == hash && QStringView(f.name).compare(name, Qt::CaseInsensitive) == 0)
+                return &f.node;
+        }
         return nullptr;
     }
     void add(const QString& name, LineNode node) {
-        byHash_.emplace(caselesshash(name), First{name, std::move(node)});
+        if ((firsts_.size() + 1) * 2 > slots_.size()) grow();
+        const std::size_t hash = caselesshash(name);
+        firsts_.push_back({hash, name, std::move(node)});
+        place(firsts_.size() - 1);
     }
 
 private:
     struct First {
+        std::size_t hash;
         QString name;
         LineNode node;
     };
-    std::unordered_multimap<std::size_t, First> byHash_;
+    std::size_t mask() const { return slots_.size() - 1; }
+    void place(std::size_t which) {
+        std::size_t at = firsts_[which].hash & mask();
+        while (slots_[at] >= 0) at = (at + 1) & mask();
+        slots_[at] = static_cast<qint32>(which);
+    }
+    void grow() {
+        slots_.assign(std::max<std::size_t>(16, slots_.size() * 2), -1);
+        for (std::size_t i = 0; i < firsts_.size(); ++i) place(i);
+    }
+
+    std::vector<First> firsts_;
+    std::vector<qint32> slots_;  // indexes into firsts_, -1 free; a power of two long
 };
 
 }  // namespace

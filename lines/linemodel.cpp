@@ -141,7 +141,9 @@ void LineModel::sortBy(int column, Qt::SortOrder direction) {
 
 void LineModel::setDelay(const LineNode& line, const QString& delay, bool lost) {
     if (!line) return;
-    line->delay = delay;
+    auto known = delays_.constFind(delay);
+    if (known == delays_.cend()) known = delays_.insert(delay);
+    line->delay = *known;
     if (lost) ++line->losttimes;
     const int row = rowOf(line.get());
     if (row < 0) return;

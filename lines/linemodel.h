@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <vector>
@@ -55,6 +56,9 @@ private:
     std::vector<LineNode> lines_;
     QHash<const ps*, int> rows_;
     QStringList headers_;
+    // The delay texts shown so far, one copy each: a sweep of thousands of lines yields a few
+    // hundred different values, which the records share.
+    QSet<QString> delays_;
 };
 
 }  // namespace zenrun

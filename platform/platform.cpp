@@ -108,6 +108,7 @@ std::unique_ptr<AdapterDns> demoDns(Ras& ras) {
 std::unique_ptr<Icmp> demoIcmp(QString dataFile) {
     auto sim = std::make_unique<SimIcmp>();
     sim->setRealTime(true);
+    sim->setRecording(false);
     // Beside the build folder, or where an install puts it.
     const QString bin = QCoreApplication::applicationDirPath();
     for (const QString& at : {bin + QStringLiteral("/../server/demo/demo.json"),

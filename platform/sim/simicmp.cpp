@@ -1,6 +1,7 @@
 #include "platform/sim/simicmp.h"
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace zenrun {
@@ -8,10 +9,45 @@ namespace zenrun {
 namespace {
 constexpr int kSilent = -1;
 constexpr int kUnusable = -2;
+
+// A dotted IPv4 address as its number, where the text is exactly that address's usual form
+// ("10.0.0.1", not "010.0.0.1"), so that two texts never share a key.
+std::optional<quint32> ipv4key(const QString& address) {
+    quint32 value = 0;
+    int octets = 0, digits = 0, octet = 0;
+    for (qsizetype i = 0; i <= address.size(); ++i) {
+        const QChar c = i < address.size() ? address[i] : QChar(u'.');
+        if (c == u'.') {
+            if (digits == 0 || ++octets > 4) return std::nullopt;
+            value = value << 8 | static_cast<quint32>(octet);
+            digits = octet = 0;
+        } else if (c >= u'0' && c <= u'9') {
+            if (digits > 0 && octet == 0) return std::nullopt;  // a leading zero
+            octet = octet * 10 + (c.unicode() - u'0');
+            if (++digits > 3 || octet > 255) return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (octets != 4) return std::nullopt;
+    return value;
+}
 }  // namespace
 
+int SimIcmp::tableRtt(const QString& address) const {
+    if (const std::optional<quint32> key = ipv4key(address)) return rtt4_.value(*key, kSilent);
+    return rtt_.value(address, kSilent);
+}
+
+void SimIcmp::setTableRtt(const QString& address, int rtt) {
+    if (const std::optional<quint32> key = ipv4key(address))
+        rtt4_[*key] = rtt;
+    else
+        rtt_[address] = rtt;
+}
+
 int SimIcmp::nextRtt(const QString& address) {
-    int rtt = rtt_.value(address, kSilent);
+    int rtt = tableRtt(address);
     if (auto it = scripts_.find(address); it != scripts_.end() && !it->isEmpty()) {
         const int scripted = it->takeFirst();
         rtt = scripted < 0 ? kSilent : scripted;
@@ -31,7 +67,7 @@ EchoReply SimIcmp::echo(const QString& address, int payloadBytes, int ttl, int t
     bool realTime = false;
     {
         std::unique_lock lock(mu_);
-        requests_.append({address, payloadBytes, ttl, timeoutMs});
+        if (recording_) requests_.append({address, payloadBytes, ttl, timeoutMs});
         rtt = nextRtt(address);
         realTime = realTime_;
         ++waiting_;
@@ -49,7 +85,7 @@ bool SimIcmp::startEcho(const QString& address, int payloadBytes, int ttl, int t
     {
         std::lock_guard lock(mu_);
         if (!loop_) return false;
-        requests_.append({address, payloadBytes, ttl, timeoutMs});
+        if (recording_) requests_.append({address, payloadBytes, ttl, timeoutMs});
         if (held_.count(address) != 0) {
             ++waiting_;
             started_.push_back({address, timeoutMs, std::move(done)});
@@ -90,22 +126,27 @@ void SimIcmp::endReleased() {
 
 void SimIcmp::setRtt(const QString& address, int rttMs) {
     std::lock_guard lock(mu_);
-    rtt_[address] = rttMs < 0 ? kSilent : rttMs;
+    setTableRtt(address, rttMs < 0 ? kSilent : rttMs);
 }
 
 void SimIcmp::setSilent(const QString& address) {
     std::lock_guard lock(mu_);
-    rtt_[address] = kSilent;
+    setTableRtt(address, kSilent);
 }
 
 void SimIcmp::setUnusable(const QString& address) {
     std::lock_guard lock(mu_);
-    rtt_[address] = kUnusable;
+    setTableRtt(address, kUnusable);
 }
 
 void SimIcmp::script(const QString& address, const QList<int>& rttsMs) {
     std::lock_guard lock(mu_);
     scripts_[address] = rttsMs;
+}
+
+void SimIcmp::setRecording(bool on) {
+    std::lock_guard lock(mu_);
+    recording_ = on;
 }
 
 void SimIcmp::setRealTime(bool on) {

@@ -40,6 +40,9 @@ public:
     // With real time on, a request takes as long as its answer (or its time-out) would; off
     // (the default, for tests) it returns at once with the same result.
     void setRealTime(bool on);
+    // Whether requests() keeps each request (on by default, for tests); the demo, which runs
+    // for hours, keeps none.
+    void setRecording(bool on);
     // Whether requests may be started without a waiting thread (startEcho), as the Linux
     // socket allows; off by default.
     void setLoop(bool on);
@@ -58,6 +61,10 @@ private:
     };
     // The reply to a request now (mu_ held): from the script, else the table.
     int nextRtt(const QString& address);
+    // The answer set for an address (mu_ held): IPv4 addresses by number, which a list of
+    // thousands of lines holds in a fraction of the room their texts would take.
+    int tableRtt(const QString& address) const;
+    void setTableRtt(const QString& address, int rtt);
     static EchoReply reply(int rtt, int timeoutMs);
     void endReleased();
 
@@ -65,11 +72,13 @@ private:
     bool loop_ = false;
     std::vector<Started> started_;  // held started requests
     std::condition_variable cv_;
-    QHash<QString, int> rtt_;  // -1 silent, -2 unusable
+    QHash<quint32, int> rtt4_;  // -1 silent, -2 unusable
+    QHash<QString, int> rtt_;   // the other addresses
     QHash<QString, QList<int>> scripts_;
     std::set<QString> held_;
     QList<Request> requests_;
     bool realTime_ = false;
+    bool recording_ = true;
     int waiting_ = 0;
 };
 

@@ -230,6 +230,10 @@ TEST_F(LineView_, ResultsAreRepaintedInBatchesAndAStandingOrderIsNotLaidOutAgain
     model().setDelay(rows[2], QStringLiteral("30"));
     model().setDelay(rows[1], QStringLiteral("20"));
     EXPECT_EQ(rows[2]->delay, QStringLiteral("30")) << "the record holds it at once";
+    // Equal results share one text (a sweep of thousands of lines has a few hundred values).
+    model().setDelay(rows[2], QStringLiteral("1") + QStringLiteral("0"));
+    EXPECT_EQ(rows[2]->delay.constData(), rows[0]->delay.constData());
+    model().setDelay(rows[2], QStringLiteral("30"));
     ASSERT_TRUE(changed.wait(5000));
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 0);

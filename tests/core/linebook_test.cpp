@@ -57,3 +57,28 @@ TEST(LineBook, OneRecordPerLineByTheListsRules) {
     EXPECT_TRUE(book.lines(QStringLiteral("missing")).empty());
     EXPECT_TRUE(LineBook::parse(QString()).isEmpty());
 }
+
+// A long area: every repeated name, in whatever case and however far down, still reads the
+// value of its first line, and every name keeps its place.
+TEST(LineBook, RepeatsFarDownALongAreaReadTheirFirstValue) {
+    QString text = QStringLiteral("[大区]\n");
+    constexpr int kNames = 3000;
+    for (int i = 0; i < kNames; ++i)
+        text += lineentry(QStringLiteral("Line%1").arg(i),
+                          QStringLiteral("10.%1.%2.1").arg(i / 250).arg(i % 250),
+                          QStringLiteral("%1%,1,2").arg(i % 100));
+    for (int i = kNames - 1; i >= 0; i -= 7)
+        text += lineentry(QStringLiteral("LINE%1").arg(i), QStringLiteral("10.250.0.1"),
+                          QStringLiteral("1%,0,9"));
+    const LineBook book = LineBook::parse(text);
+    const std::vector<LineNode>& lines = book.lines(QStringLiteral("大区"));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kNames + (kNames + 6) / 7));
+    for (std::size_t k = kNames; k < lines.size(); ++k) {
+        const int i = kNames - 1 - static_cast<int>(k - kNames) * 7;
+        EXPECT_EQ(lines[k]->name, QStringLiteral("LINE%1").arg(i));
+        EXPECT_EQ(lines[k]->ip, QStringLiteral("10.%1.%2.1").arg(i / 250).arg(i % 250));
+        EXPECT_EQ(lines[k]->onlinerate, QStringLiteral("%1%").arg(i % 100));
+        EXPECT_NE(lines[k], lines[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_EQ(book.keys(QStringLiteral("大区")).size(), static_cast<qsizetype>(lines.size()));
+}

@@ -21,6 +21,19 @@ TEST(AppIcon, HasEverySizeADesktopAsksFor) {
     }
 }
 
+// Sizes between the drawn ones are drawn from the next larger one, scaled down; every mode
+// gives a picture.
+TEST(AppIcon, AnyAskedSizeAndModeGivesAPicture) {
+    const QIcon icon = appicon();
+    for (const int size : {12, 20, 40, 100, 300}) {
+        EXPECT_EQ(icon.actualSize(QSize(size, size)), QSize(size, size)) << size;
+        EXPECT_EQ(icon.pixmap(size).size(), QSize(size, size)) << size;
+    }
+    for (const QIcon::Mode mode : {QIcon::Disabled, QIcon::Active, QIcon::Selected})
+        EXPECT_FALSE(icon.pixmap(32, mode).isNull()) << mode;
+    EXPECT_EQ(icon.pixmap(QSize(48, 24)).size(), QSize(24, 24)) << "kept square";
+}
+
 TEST(AppIcon, TheMainWindowAndItsTrayCarryIt) {
     SimClock clock;
     Tfrmmain form(clock);
