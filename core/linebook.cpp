@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_set>
 
 #include "core/inidocument.h"
+#include "core/sharedtexts.h"
 #include "core/strings.h"
 #include "core/textutil.h"
 
@@ -25,29 +25,6 @@ std::size_t caselesshash(QStringView name) {
     }
     return static_cast<std::size_t>(h);
 }
-
-struct ViewHash {
-    using is_transparent = void;
-    std::size_t operator()(QStringView v) const { return qHash(v); }
-};
-struct ViewEqual {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const { return a == b; }
-};
-
-// Online rates and type codes repeat from line to line (a few dozen values for thousands of
-// lines): each record holds one shared text rather than a copy of its own.
-class SharedTexts {
-public:
-    QString get(QStringView text) {
-        if (text.isEmpty()) return {};
-        const auto at = pool_.find(text);
-        return at != pool_.end() ? *at : *pool_.insert(text.toString()).first;
-    }
-
-private:
-    std::unordered_set<QString, ViewHash, ViewEqual> pool_;
-};
 
 std::optional<ps> readline(const QString& name, QStringView value, SharedTexts& texts) {
     if (value.isEmpty()) return std::nullopt;

@@ -141,9 +141,7 @@ void LineModel::sortBy(int column, Qt::SortOrder direction) {
 
 void LineModel::setDelay(const LineNode& line, const QString& delay, bool lost) {
     if (!line) return;
-    auto known = delays_.constFind(delay);
-    if (known == delays_.cend()) known = delays_.insert(delay);
-    line->delay = *known;
+    line->delay = delays_.get(delay);
     if (lost) ++line->losttimes;
     const int row = rowOf(line.get());
     if (row < 0) return;

@@ -2,12 +2,12 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
-#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <vector>
 
 #include "core/linerecord.h"
+#include "core/sharedtexts.h"
 
 namespace zenrun {
 
@@ -58,7 +58,7 @@ private:
     QStringList headers_;
     // The delay texts shown so far, one copy each: a sweep of thousands of lines yields a few
     // hundred different values, which the records share.
-    QSet<QString> delays_;
+    SharedTexts delays_;
 };
 
 }  // namespace zenrun

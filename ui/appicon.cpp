@@ -46,10 +46,8 @@ public:
         QPixmap pm = pixmap(rect.size() * ratio, mode, state);
         if (pm.isNull()) return;
         pm.setDevicePixelRatio(ratio);
-        const QSize shown = pm.deviceIndependentSize().toSize();
-        painter->drawPixmap(QRect(QPoint(rect.x() + (rect.width() - shown.width()) / 2,
-                                         rect.y() + (rect.height() - shown.height()) / 2),
-                                  shown),
+        painter->drawPixmap(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                                                pm.deviceIndependentSize().toSize(), rect),
                             pm);
     }
 

@@ -1,5 +1,7 @@
 #include "platform/sim/simicmp.h"
 
+#include <arpa/inet.h>
+
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -10,27 +12,13 @@ namespace {
 constexpr int kSilent = -1;
 constexpr int kUnusable = -2;
 
-// A dotted IPv4 address as its number, where the text is exactly that address's usual form
-// ("10.0.0.1", not "010.0.0.1"), so that two texts never share a key.
+// A dotted IPv4 address as its number. inet_pton takes only the usual form ("10.0.0.1", not
+// "010.0.0.1" or "10.0.0.1 "), so two texts never share a key.
 std::optional<quint32> ipv4key(const QString& address) {
-    quint32 value = 0;
-    int octets = 0, digits = 0, octet = 0;
-    for (qsizetype i = 0; i <= address.size(); ++i) {
-        const QChar c = i < address.size() ? address[i] : QChar(u'.');
-        if (c == u'.') {
-            if (digits == 0 || ++octets > 4) return std::nullopt;
-            value = value << 8 | static_cast<quint32>(octet);
-            digits = octet = 0;
-        } else if (c >= u'0' && c <= u'9') {
-            if (digits > 0 && octet == 0) return std::nullopt;  // a leading zero
-            octet = octet * 10 + (c.unicode() - u'0');
-            if (++digits > 3 || octet > 255) return std::nullopt;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (octets != 4) return std::nullopt;
-    return value;
+    in_addr a{};
+    if (address.contains(QChar(u'\0'))) return std::nullopt;  // the C text would end there
+    if (inet_pton(AF_INET, address.toLatin1().constData(), &a) != 1) return std::nullopt;
+    return a.s_addr;
 }
 }  // namespace
 

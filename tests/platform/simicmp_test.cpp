@@ -18,6 +18,7 @@ TEST(SimIcmp, EachAddressAnswersAsSetWhateverItsForm) {
         {"::1", 12},       {"0.0.0.0", 1},    {"10..0.1", 2},     {"1.2.3.4 ", 3},
     };
     for (const Case& c : cases) icmp.setRtt(QString::fromLatin1(c.address), c.rtt);
+    icmp.setRtt(QStringLiteral("10.0.0.1") + QChar(u'\0') + QStringLiteral("x"), 99);
     icmp.setSilent(QStringLiteral("10.9.9.9"));
     icmp.setUnusable(QStringLiteral("10.9.9.8"));
     for (const Case& c : cases) {
@@ -28,10 +29,14 @@ TEST(SimIcmp, EachAddressAnswersAsSetWhateverItsForm) {
     EXPECT_EQ(icmp.echo(QStringLiteral("10.9.9.9"), 32, 64, 1000).status, EchoReply::NoAnswer);
     EXPECT_EQ(icmp.echo(QStringLiteral("10.0.0.2"), 32, 64, 1000).status, EchoReply::NoAnswer);
     EXPECT_NE(icmp.echo(QStringLiteral("10.9.9.8"), 32, 64, 1000).status, EchoReply::Answered);
-    EXPECT_EQ(icmp.requests().size(), std::size(cases) + 3);
+    EXPECT_EQ(
+        icmp.echo(QStringLiteral("10.0.0.1") + QChar(u'\0') + QStringLiteral("x"), 32, 64, 1000)
+            .rttMs,
+        99);
+    EXPECT_EQ(icmp.requests().size(), std::size(cases) + 4);
 
     // Without recording (the demo's long runs) the answers are the same and nothing piles up.
     icmp.setRecording(false);
     EXPECT_EQ(icmp.echo(QStringLiteral("10.0.0.1"), 32, 64, 1000).rttMs, 30);
-    EXPECT_EQ(icmp.requests().size(), std::size(cases) + 3);
+    EXPECT_EQ(icmp.requests().size(), std::size(cases) + 4);
 }
