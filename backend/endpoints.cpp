@@ -1,10 +1,10 @@
 #include "backend/endpoints.h"
 
-#include <QStringEncoder>
 #include <QUrl>
 
 #include "backend/mystring.h"
 #include "core/session.h"
+#include "platform/codepage.h"
 #include "platform/http.h"
 
 #ifndef ZENRUN_PRIMARY_HOST
@@ -56,8 +56,7 @@ QString endpointurl(const QString& host, const QString& path) {
 }
 
 QString queryvalue(const QString& value) {
-    QStringEncoder enc(ZENRUN_ANSI_CODEPAGE);
-    const QByteArray bytes = enc.isValid() ? QByteArray(enc.encode(value)) : value.toUtf8();
+    const QByteArray bytes = toCodePage(value, ZENRUN_ANSI_CODEPAGE).value_or(value.toUtf8());
     return QString::fromLatin1(bytes.toPercentEncoding());
 }
 

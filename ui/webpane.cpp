@@ -2,7 +2,8 @@
 
 #include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QStringDecoder>
+
+#include "platform/codepage.h"
 
 namespace zenrun {
 
@@ -31,8 +32,8 @@ void WebPane::navigate(const QString& url) {
             return;
         }
         // Pages of the service are written in the same code page as its replies.
-        QStringDecoder dec(ZENRUN_ANSI_CODEPAGE);
-        setHtml(dec.isValid() ? dec.decode(reply->readAll()) : QString::fromUtf8(reply->readAll()));
+        const QByteArray page = reply->readAll();
+        setHtml(fromCodePage(page, ZENRUN_ANSI_CODEPAGE).value_or(QString::fromUtf8(page)));
     });
 }
 

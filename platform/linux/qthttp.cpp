@@ -1,11 +1,11 @@
 #include "platform/linux/qthttp.h"
 
+#include "platform/codepage.h"
+
 #include <QEventLoop>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -19,9 +19,7 @@ QtHttp::QtHttp(QByteArray codePage, int wholeRequestFactor)
 }
 
 QByteArray QtHttp::encode(const QString& text) const {
-    QStringEncoder enc(codePage_.constData());
-    if (!enc.isValid()) return text.toUtf8();
-    return enc.encode(text);
+    return toCodePage(text, codePage_.constData()).value_or(text.toUtf8());
 }
 
 QByteArray QtHttp::encodeForm(const FormFields& form) const {
@@ -155,8 +153,8 @@ HttpReply QtHttp::run(const QString& url, const QByteArray* body, int readTimeou
         result.error = QStringLiteral("reply too large");
     } else {
         bytes += r->readAll();
-        QStringDecoder dec(codePage_.constData());
-        result.body = dec.isValid() ? dec.decode(bytes) : QString::fromLatin1(bytes);
+        result.body =
+            fromCodePage(bytes, codePage_.constData()).value_or(QString::fromLatin1(bytes));
         result.ok = true;
     }
     return result;
