@@ -4,10 +4,6 @@
 #include <linux/neighbour.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
-#include <netlink/attr.h>
-#include <netlink/msg.h>
-#include <netlink/netlink.h>
-#include <netlink/socket.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -16,6 +12,8 @@
 #include <cerrno>
 #include <ctime>
 #include <memory>
+
+#include "platform/linux/libnl.h"
 
 namespace zenrun {
 
@@ -29,7 +27,7 @@ constexpr int kBufferBytes = 1 << 20;
 constexpr std::size_t kReceiveBytes = std::size_t{256} << 10;
 
 struct MsgFree {
-    void operator()(nl_msg* m) const { nlmsg_free(m); }
+    void operator()(nl_msg* m) const { nl().nlmsg_free(m); }
 };
 using Msg = std::unique_ptr<nl_msg, MsgFree>;
 
@@ -43,7 +41,7 @@ std::uint32_t maskOf(int prefix) {
 // A request for one route; destination, mask and gateway must already be valid.
 Msg routeMessage(const Ipv4Route& r, bool add) {
     const int flags = add ? NLM_F_CREATE | NLM_F_EXCL : 0;
-    Msg m(nlmsg_alloc_simple(add ? RTM_NEWROUTE : RTM_DELROUTE, flags));
+    Msg m(nl().nlmsg_alloc_simple(add ? RTM_NEWROUTE : RTM_DELROUTE, flags));
     if (!m) return m;
     rtmsg rt{};
     rt.rtm_family = AF_INET;
@@ -53,18 +51,18 @@ Msg routeMessage(const Ipv4Route& r, bool add) {
     rt.rtm_type = static_cast<unsigned char>(r.type);
     // Deleting matches any scope; a new route through a gateway reaches the whole network.
     rt.rtm_scope = add ? (r.nextHop ? RT_SCOPE_UNIVERSE : RT_SCOPE_LINK) : RT_SCOPE_NOWHERE;
-    if (nlmsg_append(m.get(), &rt, sizeof rt, NLMSG_ALIGNTO) < 0 ||
-        nla_put_u32(m.get(), RTA_DST, htonl(r.destination)) < 0 ||
-        (r.nextHop && nla_put_u32(m.get(), RTA_GATEWAY, htonl(r.nextHop)) < 0) ||
+    if (nl().nlmsg_append(m.get(), &rt, sizeof rt, NLMSG_ALIGNTO) < 0 ||
+        nl().nla_put_u32(m.get(), RTA_DST, htonl(r.destination)) < 0 ||
+        (r.nextHop && nl().nla_put_u32(m.get(), RTA_GATEWAY, htonl(r.nextHop)) < 0) ||
         (r.ifIndex > 0 &&
-         nla_put_u32(m.get(), RTA_OIF, static_cast<std::uint32_t>(r.ifIndex)) < 0) ||
-        nla_put_u32(m.get(), RTA_PRIORITY, static_cast<std::uint32_t>(r.metric)) < 0)
+         nl().nla_put_u32(m.get(), RTA_OIF, static_cast<std::uint32_t>(r.ifIndex)) < 0) ||
+        nl().nla_put_u32(m.get(), RTA_PRIORITY, static_cast<std::uint32_t>(r.metric)) < 0)
         return {};
     return m;
 }
 
 std::uint32_t attrU32(nlattr* a) {
-    return a ? nla_get_u32(a) : 0;
+    return a ? nl().nla_get_u32(a) : 0;
 }
 
 // The messages of one received datagram.
@@ -83,34 +81,35 @@ std::vector<nlmsghdr*> messagesOf(std::vector<char>& buf, std::size_t size) {
 }  // namespace
 
 NetlinkIpHelper::NetlinkIpHelper() {
-    nl_sock* sk = nl_socket_alloc();
+    if (!libnl()) return;
+    nl_sock* sk = nl().nl_socket_alloc();
     if (!sk) return;
-    if (nl_connect(sk, NETLINK_ROUTE) < 0) {
-        nl_socket_free(sk);
+    if (nl().nl_connect(sk, NETLINK_ROUTE) < 0) {
+        nl().nl_socket_free(sk);
         return;
     }
-    nl_socket_set_buffer_size(sk, kBufferBytes, kBufferBytes);
-    const int fd = nl_socket_get_fd(sk);
+    nl().nl_socket_set_buffer_size(sk, kBufferBytes, kBufferBytes);
+    const int fd = nl().nl_socket_get_fd(sk);
     const int on = 1;
     setsockopt(fd, SOL_NETLINK, NETLINK_CAP_ACK, &on, sizeof on);
     timeval tv{kReplyTimeoutSec, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     sock_ = sk;
-    port_ = nl_socket_get_local_port(sk);
+    port_ = nl().nl_socket_get_local_port(sk);
     seq_ = static_cast<std::uint32_t>(std::time(nullptr));
 }
 
 NetlinkIpHelper::~NetlinkIpHelper() {
-    if (sock_) nl_socket_free(sock_);
+    if (sock_) nl().nl_socket_free(sock_);
 }
 
 int NetlinkIpHelper::query(nl_msg* msg, bool dump, const std::function<void(nlmsghdr*)>& each) {
     if (!sock_ || !msg) return EIO;
-    nlmsghdr* h = nlmsg_hdr(msg);
+    nlmsghdr* h = nl().nlmsg_hdr(msg);
     h->nlmsg_flags |= NLM_F_REQUEST | (dump ? NLM_F_DUMP : 0);
     h->nlmsg_seq = nextSeq();
     h->nlmsg_pid = port_;
-    const int fd = nl_socket_get_fd(sock_);
+    const int fd = nl().nl_socket_get_fd(sock_);
     if (send(fd, h, h->nlmsg_len, 0) < 0) return errno;
     std::vector<char> buf(kReceiveBytes);
     for (;;) {
@@ -133,17 +132,18 @@ int NetlinkIpHelper::query(nl_msg* msg, bool dump, const std::function<void(nlms
 }
 
 std::optional<std::vector<Ipv4Route>> NetlinkIpHelper::routeTable() {
-    Msg m(nlmsg_alloc_simple(RTM_GETROUTE, 0));
+    if (!sock_) return std::nullopt;
+    Msg m(nl().nlmsg_alloc_simple(RTM_GETROUTE, 0));
     rtmsg req{};
     req.rtm_family = AF_INET;
-    if (!m || nlmsg_append(m.get(), &req, sizeof req, NLMSG_ALIGNTO) < 0) return std::nullopt;
+    if (!m || nl().nlmsg_append(m.get(), &req, sizeof req, NLMSG_ALIGNTO) < 0) return std::nullopt;
     std::vector<Ipv4Route> rows;
     const int err = query(m.get(), true, [&](nlmsghdr* h) {
         if (h->nlmsg_type != RTM_NEWROUTE) return;
         nlattr* tb[RTA_MAX + 1];
-        if (nlmsg_parse(h, sizeof(rtmsg), tb, RTA_MAX, nullptr) < 0) return;
-        const auto* rt = static_cast<const rtmsg*>(nlmsg_data(h));
-        const std::uint32_t table = tb[RTA_TABLE] ? nla_get_u32(tb[RTA_TABLE]) : rt->rtm_table;
+        if (nl().nlmsg_parse(h, sizeof(rtmsg), tb, RTA_MAX, nullptr) < 0) return;
+        const auto* rt = static_cast<const rtmsg*>(nl().nlmsg_data(h));
+        const std::uint32_t table = tb[RTA_TABLE] ? nl().nla_get_u32(tb[RTA_TABLE]) : rt->rtm_table;
         if (rt->rtm_family != AF_INET || table != RT_TABLE_MAIN || (rt->rtm_flags & RTM_F_CLONED))
             return;
         Ipv4Route r;
@@ -155,13 +155,13 @@ std::optional<std::vector<Ipv4Route>> NetlinkIpHelper::routeTable() {
         r.type = rt->rtm_type;
         r.protocol = rt->rtm_protocol;
         if (tb[RTA_MULTIPATH] &&
-            nla_len(tb[RTA_MULTIPATH]) >= static_cast<int>(sizeof(rtnexthop))) {
+            nl().nla_len(tb[RTA_MULTIPATH]) >= static_cast<int>(sizeof(rtnexthop))) {
             // A multipath route: its first hop stands for it.
-            const auto* nh = static_cast<const rtnexthop*>(nla_data(tb[RTA_MULTIPATH]));
+            const auto* nh = static_cast<const rtnexthop*>(nl().nla_data(tb[RTA_MULTIPATH]));
             r.ifIndex = nh->rtnh_ifindex;
             nlattr* sub[RTA_MAX + 1];
             const int len = nh->rtnh_len - static_cast<int>(RTNH_LENGTH(0));
-            if (len > 0 && nla_parse(sub, RTA_MAX, reinterpret_cast<nlattr*>(RTNH_DATA(nh)), len,
+            if (len > 0 && nl().nla_parse(sub, RTA_MAX, reinterpret_cast<nlattr*>(RTNH_DATA(nh)), len,
                                      nullptr) == 0)
                 r.nextHop = ntohl(attrU32(sub[RTA_GATEWAY]));
         }
@@ -175,36 +175,37 @@ std::optional<std::vector<Ipv4Route>> NetlinkIpHelper::routeTable() {
 }
 
 std::optional<int> NetlinkIpHelper::interfaceFor(std::uint32_t gateway) {
+    if (!sock_) return std::nullopt;
     std::optional<int> found;
     {
-        Msg m(nlmsg_alloc_simple(RTM_GETNEIGH, 0));
+        Msg m(nl().nlmsg_alloc_simple(RTM_GETNEIGH, 0));
         ndmsg nd{};
         nd.ndm_family = AF_INET;
-        if (!m || nlmsg_append(m.get(), &nd, sizeof nd, NLMSG_ALIGNTO) < 0) return std::nullopt;
+        if (!m || nl().nlmsg_append(m.get(), &nd, sizeof nd, NLMSG_ALIGNTO) < 0) return std::nullopt;
         query(m.get(), true, [&](nlmsghdr* h) {
             if (found || h->nlmsg_type != RTM_NEWNEIGH) return;
             nlattr* tb[NDA_MAX + 1];
-            if (nlmsg_parse(h, sizeof(ndmsg), tb, NDA_MAX, nullptr) < 0 || !tb[NDA_DST]) return;
-            const auto* n = static_cast<const ndmsg*>(nlmsg_data(h));
-            if (n->ndm_family == AF_INET && nla_len(tb[NDA_DST]) == 4 &&
-                ntohl(nla_get_u32(tb[NDA_DST])) == gateway && !(n->ndm_state & NUD_FAILED))
+            if (nl().nlmsg_parse(h, sizeof(ndmsg), tb, NDA_MAX, nullptr) < 0 || !tb[NDA_DST]) return;
+            const auto* n = static_cast<const ndmsg*>(nl().nlmsg_data(h));
+            if (n->ndm_family == AF_INET && nl().nla_len(tb[NDA_DST]) == 4 &&
+                ntohl(nl().nla_get_u32(tb[NDA_DST])) == gateway && !(n->ndm_state & NUD_FAILED))
                 found = n->ndm_ifindex;
         });
     }
     if (found) return found;
     // Not in the cache (yet): ask the kernel which interface it would use.
-    Msg m(nlmsg_alloc_simple(RTM_GETROUTE, 0));
+    Msg m(nl().nlmsg_alloc_simple(RTM_GETROUTE, 0));
     rtmsg rt{};
     rt.rtm_family = AF_INET;
     rt.rtm_dst_len = 32;
-    if (!m || nlmsg_append(m.get(), &rt, sizeof rt, NLMSG_ALIGNTO) < 0 ||
-        nla_put_u32(m.get(), RTA_DST, htonl(gateway)) < 0)
+    if (!m || nl().nlmsg_append(m.get(), &rt, sizeof rt, NLMSG_ALIGNTO) < 0 ||
+        nl().nla_put_u32(m.get(), RTA_DST, htonl(gateway)) < 0)
         return std::nullopt;
     query(m.get(), false, [&](nlmsghdr* h) {
         nlattr* tb[RTA_MAX + 1];
         if (h->nlmsg_type == RTM_NEWROUTE &&
-            nlmsg_parse(h, sizeof(rtmsg), tb, RTA_MAX, nullptr) == 0 && tb[RTA_OIF])
-            found = static_cast<int>(nla_get_u32(tb[RTA_OIF]));
+            nl().nlmsg_parse(h, sizeof(rtmsg), tb, RTA_MAX, nullptr) == 0 && tb[RTA_OIF])
+            found = static_cast<int>(nl().nla_get_u32(tb[RTA_OIF]));
     });
     return found;
 }
@@ -225,7 +226,7 @@ std::vector<int> NetlinkIpHelper::deleteRoutes(const std::vector<Ipv4Route>& rou
 std::vector<int> NetlinkIpHelper::change(const std::vector<Ipv4Route>& routes, bool add) {
     std::vector<int> results(routes.size(), EIO);
     if (!sock_) return results;
-    const int fd = nl_socket_get_fd(sock_);
+    const int fd = nl().nl_socket_get_fd(sock_);
     std::vector<char> out;
     std::vector<char> in(kReceiveBytes);
     for (std::size_t from = 0; from < routes.size(); from += kBatch) {
@@ -238,7 +239,7 @@ std::vector<int> NetlinkIpHelper::change(const std::vector<Ipv4Route>& routes, b
             const std::uint32_t seq = nextSeq();
             Msg m = routeMessage(routes[i], add);
             if (!m) continue;
-            nlmsghdr* h = nlmsg_hdr(m.get());
+            nlmsghdr* h = nl().nlmsg_hdr(m.get());
             h->nlmsg_flags |= NLM_F_REQUEST;
             h->nlmsg_seq = seq;
             h->nlmsg_pid = port_;
