@@ -134,6 +134,11 @@ LineBook LineBook::parse(const QString& text) {
             seen->add(name, node);
             if (node) current->lines.push_back(std::move(node));
         });
+    // Held for as long as the list is: none of the room left by growing.
+    for (Area& a : book.areas_) {
+        a.lines.shrink_to_fit();
+        a.keys.squeeze();
+    }
     return book;
 }
 

@@ -149,7 +149,7 @@ bool SpeedTest::sweeping() const {
 void SpeedTest::pingthreadExecute() {
     using namespace std::chrono;
     for (bool first = true;; first = false) {
-        std::vector<Target> pass = takePass(first);
+        std::vector<LineNode> pass = takePass(first);
         std::size_t next = 0;
         const auto step = milliseconds(kStepMs);
         auto due = steady_clock::now() + step;
@@ -160,7 +160,8 @@ void SpeedTest::pingthreadExecute() {
                 if (!sweeping()) break;
             }
             if (next < pass.size()) {
-                Task task{pass[next].line, pass[next].ip, generation_.load()};
+                // A record's address is set when the list is read and never changes after.
+                Task task{pass[next], pass[next]->ip, generation_.load()};
                 ++next;
                 dispatch(std::move(task));
             }
@@ -182,7 +183,7 @@ void SpeedTest::pingthreadExecute() {
 }
 
 // The lines are read on the UI thread, which owns the list; the sweep waits for them.
-std::vector<SpeedTest::Target> SpeedTest::takePass(bool first) {
+std::vector<LineNode> SpeedTest::takePass(bool first) {
     {
         std::lock_guard lock(mu_);
         passReady_ = false;
@@ -201,9 +202,7 @@ void SpeedTest::publishPass(bool resort) {
         view_.sort();
         showpoolstatus();
     }
-    std::vector<Target> pass;
-    pass.reserve(view_.lines().size());
-    for (const LineNode& line : view_.lines()) pass.push_back({line, line->ip});
+    std::vector<LineNode> pass = view_.lines();
     {
         std::lock_guard lock(mu_);
         pass_ = std::move(pass);

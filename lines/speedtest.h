@@ -65,10 +65,6 @@ public:
     int workers() const;
 
 private:
-    struct Target {
-        LineNode line;
-        QString ip;
-    };
     struct Task {
         LineNode line;
         QString ip;
@@ -82,7 +78,7 @@ private:
 
     void startSweep();
     void pingthreadExecute();
-    std::vector<Target> takePass(bool first);
+    std::vector<LineNode> takePass(bool first);
     void publishPass(bool resort);
     void tp1ProcessRequest(const Task& task);
     // The probe of a task: sent at once while fewer than kMaxWorkers are in flight, else queued.
@@ -130,7 +126,7 @@ private:
     bool sweepRunning_ = false;
     bool quit_ = false;
     bool passReady_ = false;
-    std::vector<Target> pass_;
+    std::vector<LineNode> pass_;  // the lines of the next pass, in the list's order
 };
 
 }  // namespace zenrun
