@@ -1,10 +1,9 @@
 #include <QByteArray>
 #include <QHash>
-#include <cstdio>
-#include <opencc/Lexicon.hpp>
-#include <opencc/MarisaDict.hpp>
 
+#include "core/chartable.h"
 #include "core/textutil.h"
+#include "platform/modules.h"
 
 #ifndef ZENRUN_OPENCC_DIR
 #define ZENRUN_OPENCC_DIR "/usr/share/opencc"
@@ -30,29 +29,32 @@ bool singlechar(const QString& s, char32_t& out) {
     return false;
 }
 
+using ReadTable = decltype(&zenrun_read_chartable);
+
+// The table reader of zenrun-opencc.so, loaded on the first conversion; null without it.
+ReadTable tablereader() {
+    static const ReadTable read =
+        reinterpret_cast<ReadTable>(moduleFunction(kChartableModule, kChartableEntry));
+    return read;
+}
+
 // Reads one of OpenCC's character tables; the first candidate of each entry is the mapping.
-// A missing or broken table gives an empty map, so text then passes unchanged.
+// A missing or broken table (or reader) gives an empty map, so text then passes unchanged.
 CharMap loadtable(const char* name) {
     CharMap map;
+    const ReadTable read = tablereader();
+    if (!read) return map;
     const QByteArray path = QByteArray(ZENRUN_OPENCC_DIR) + '/' + name;
-    std::FILE* fp = std::fopen(path.constData(), "rb");
-    if (!fp) return map;
-    try {
-        const opencc::MarisaDictPtr dict = opencc::MarisaDict::NewFromFile(fp);
-        for (const auto& entry : *dict->GetLexicon()) {
-            const std::string key = entry->Key();
-            const std::string value = entry->GetDefault();
-            const QString k = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
-            const QString v = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-            char32_t from = 0;
-            char32_t to = 0;
-            if (k.size() == v.size() && singlechar(k, from) && singlechar(v, to) && from != to)
-                map.insert(from, to);
-        }
-    } catch (...) {
-        map.clear();
-    }
-    std::fclose(fp);
+    const auto add = [](void* context, const char* key, std::size_t keyBytes, const char* value,
+                        std::size_t valueBytes) {
+        const QString k = QString::fromUtf8(key, static_cast<qsizetype>(keyBytes));
+        const QString v = QString::fromUtf8(value, static_cast<qsizetype>(valueBytes));
+        char32_t from = 0;
+        char32_t to = 0;
+        if (k.size() == v.size() && singlechar(k, from) && singlechar(v, to) && from != to)
+            static_cast<CharMap*>(context)->insert(from, to);
+    };
+    if (!read(path.constData(), add, &map)) map.clear();
     return map;
 }
 
