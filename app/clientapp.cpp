@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeView>
+#include <QTableView>
 
 #include "backend/endpoints.h"
 #include "backend/login.h"
@@ -170,11 +170,11 @@ void ClientApp::createLines() {
                      [list] { list->linenamesearchClick(); });
     QObject::connect(f.linenametxt, &QLineEdit::returnPressed, &f,
                      [list] { list->linenamesearchClick(); });
-    QObject::connect(f.vt1->header(), &QHeaderView::sectionClicked, view,
+    QObject::connect(f.vt1->horizontalHeader(), &QHeaderView::sectionClicked, view,
                      [view](int column) { view->vt1HeaderClick(column); });
     QObject::connect(view, &LineView::clicked, view, [view] { view->vt1Click(); });
     QObject::connect(view, &LineView::doubleClicked, view, [view] { view->vt1DblClick(); });
-    QObject::connect(f.vt1, &QTreeView::customContextMenuRequested, view,
+    QObject::connect(f.vt1, &QTableView::customContextMenuRequested, view,
                      [view](const QPoint& pos) { view->popupLineMenu(pos); });
     QObject::connect(view->N17, &QAction::triggered, view, [view] { view->N17Click(); });
     QObject::connect(view->N18, &QAction::triggered, view, [view] { view->N18Click(); });

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
-#include <QTreeView>
+#include <QTableView>
 
 #include "backend/loginform.h"
 #include "backend/qttranslations.h"

@@ -4,7 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QTreeView>
+#include <QTableView>
 #include <memory>
 #include <random>
 

@@ -4,10 +4,11 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTreeView>
+#include <QTableView>
 
 #include "core/langtext.h"
 #include "core/session.h"
@@ -45,20 +46,36 @@ LineView::LineView(Session& session, Platform& platform, Tfrmmain& form)
 LineView::~LineView() = default;
 
 void LineView::setupView() {
-    QTreeView* v = form_.vt1;
+    QTableView* v = form_.vt1;
     v->setModel(model_);
     v->setItemDelegate(delegate_);
-    v->setRootIsDecorated(false);
-    v->setItemsExpandable(false);
-    v->setUniformRowHeights(true);
-    v->setAllColumnsShowFocus(true);
+    // A table rather than a tree: a tree keeps an item of its own for every row, 0.5 MB for a
+    // list of 10,000 lines, where the table only keeps each row's height. The rows look as a
+    // list's do: one height, no grid, no row numbers, the whole row focused and selected.
+    v->setShowGrid(false);
+    v->setWordWrap(false);
+    v->setTabKeyNavigation(false);
+    v->verticalHeader()->hide();
+    v->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    v->verticalHeader()->setMinimumSectionSize(1);
+    v->verticalHeader()->setDefaultSectionSize(LineDelegate::kRowHeight);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The focused row is drawn whole (bold, its own fill): both rows are repainted when the
+    // focus moves, not only the cells a table would repaint.
+    QObject::connect(v->selectionModel(), &QItemSelectionModel::currentChanged, v->viewport(),
+                     [v](const QModelIndex& now, const QModelIndex& before) {
+                         for (const QModelIndex& at : {now, before})
+                             if (at.isValid())
+                                 v->viewport()->update(0, v->rowViewportPosition(at.row()),
+                                                       v->viewport()->width(),
+                                                       v->rowHeight(at.row()));
+                     });
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setSortingEnabled(false);  // sorted only on request
     v->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    QHeaderView* h = v->header();
+    QHeaderView* h = v->horizontalHeader();
     h->setVisible(true);
     h->setFixedHeight(kHeaderHeight);
     h->setSectionsClickable(true);
@@ -66,6 +83,8 @@ void LineView::setupView() {
     h->setStretchLastSection(false);
     h->setSectionResizeMode(QHeaderView::Interactive);
     h->setSortIndicatorShown(true);
+    h->setHighlightSections(false);
+    h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (int c = 0; c < kLineColumns; ++c) h->resizeSection(c, kColumnWidths[c]);
     showSortIndicator();
     // The header may move its own arrow on a click; the arrow always shows our direction.
@@ -78,7 +97,7 @@ void LineView::setupView() {
 }
 
 void LineView::showSortIndicator() {
-    form_.vt1->header()->setSortIndicator(sortColumn_, sortDirection_);
+    form_.vt1->horizontalHeader()->setSortIndicator(sortColumn_, sortDirection_);
 }
 
 void LineView::retranslate() {

@@ -3,7 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QScopeGuard>
-#include <QTreeView>
+#include <QTableView>
 #include <algorithm>
 
 #include "core/appinfo.h"

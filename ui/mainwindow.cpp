@@ -16,7 +16,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
-#include <QTreeView>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "core/appinfo.h"
@@ -112,9 +112,8 @@ void Tfrmmain::buildControls() {
     linenamesearch = place(new QPushButton(QStringLiteral("搜索"), client), 604, 101, 80, 28);
     linenamesearch->setObjectName(QStringLiteral("linenamesearch"));
 
-    vt1 = place(new QTreeView(client), 262, 134, 422, kClientHeight - kStripHeight - 138);
+    vt1 = place(new QTableView(client), 262, 134, 422, kClientHeight - kStripHeight - 138);
     vt1->setObjectName(QStringLiteral("vt1"));
-    vt1->setRootIsDecorated(false);
     vt1->setContextMenuPolicy(Qt::CustomContextMenu);
 
     sButton1 = place(new QPushButton(QStringLiteral("加载路由表"), client), 262, 134, 100, 28);

@@ -20,7 +20,7 @@ class QPushButton;
 class QRadioButton;
 class QStatusBar;
 class QSystemTrayIcon;
-class QTreeView;
+class QTableView;
 
 namespace zenrun {
 
@@ -51,7 +51,7 @@ public:
     WebPane* web2 = nullptr;
     QLineEdit* linenametxt = nullptr;
     QPushButton* linenamesearch = nullptr;
-    QTreeView* vt1 = nullptr;
+    QTableView* vt1 = nullptr;
     QFrame* Panel1 = nullptr;
     // The status strip, three rows: statuslabel | protocollabel, datalabel | linelabel,
     // userlabel | localiplabel. Each label shortens a text too long even for its row with

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTreeView>
+#include <QTableView>
 
 #include "core/langtext.h"
 #include "core/session.h"

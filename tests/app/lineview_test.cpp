@@ -47,21 +47,25 @@ struct LineView_ : ClientFixture {
 
 TEST_F(LineView_, HasTheColumnsAndSettingsOfTheLineList) {
     start();
-    QTreeView* v = form().vt1;
+    QTableView* v = form().vt1;
     const QStringList headers = {"线路名称", "延时(ms)", "在线率", "L2TP"};
     const int widths[] = {155, 75, 70, 50};
     for (int c = 0; c < 4; ++c) {
         EXPECT_EQ(model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), headers[c]);
-        EXPECT_EQ(v->header()->sectionSize(c), widths[c]);
+        EXPECT_EQ(v->horizontalHeader()->sectionSize(c), widths[c]);
     }
-    EXPECT_EQ(v->header()->height(), 22);
-    EXPECT_TRUE(v->header()->isSortIndicatorShown());
-    EXPECT_EQ(v->header()->sortIndicatorSection(), 1);
-    EXPECT_EQ(v->header()->sortIndicatorOrder(), Qt::AscendingOrder);
-    EXPECT_TRUE(v->header()->sectionsMovable());
+    EXPECT_EQ(v->horizontalHeader()->height(), 22);
+    EXPECT_TRUE(v->horizontalHeader()->isSortIndicatorShown());
+    EXPECT_EQ(v->horizontalHeader()->sortIndicatorSection(), 1);
+    EXPECT_EQ(v->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_TRUE(v->horizontalHeader()->sectionsMovable());
     EXPECT_EQ(v->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(v->font().pixelSize(), 12);
-    EXPECT_EQ(v->sizeHintForRow(0), 20);
+    EXPECT_EQ(v->rowHeight(0), 20);
+    EXPECT_EQ(v->rowHeight(model().rowCount() - 1), 20);
+    EXPECT_FALSE(v->showGrid());
+    EXPECT_TRUE(v->verticalHeader()->isHidden());
+    EXPECT_EQ(v->horizontalHeader()->defaultAlignment(), Qt::AlignLeft | Qt::AlignVCenter);
     const QStringList captions = {"单个测速", "启动连接", "复制线路名称"};
     ASSERT_EQ(form().linemenu->actions().size(), 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(form().linemenu->actions()[i]->text(), captions[i]);
@@ -84,7 +88,7 @@ TEST_F(LineView_, HeadersAndPopupFollowTheLoginLanguage) {
 
 TEST_F(LineView_, AMouseClickOnTheHeaderSortsAndShowsOurDirection) {
     startWithBands();
-    QHeaderView* h = form().vt1->header();
+    QHeaderView* h = form().vt1->horizontalHeader();
     QApplication::processEvents();
     const QPoint at(h->sectionViewportPosition(0) + 20, h->height() / 2);
     for (Qt::SortOrder expected : {Qt::DescendingOrder, Qt::AscendingOrder}) {
@@ -104,7 +108,7 @@ TEST_F(LineView_, AMouseClickOnTheHeaderSortsAndShowsOurDirection) {
 
 TEST_F(LineView_, HeaderClicksFlipTheDirectionOnEveryClick) {
     startWithBands();
-    QHeaderView* h = form().vt1->header();
+    QHeaderView* h = form().vt1->horizontalHeader();
     struct Step {
         int column;
         Qt::SortOrder direction;
@@ -132,7 +136,7 @@ TEST_F(LineView_, HeaderClicksFlipTheDirectionOnEveryClick) {
 
 TEST_F(LineView_, ClickingARowPicksItsLineInTheSelector) {
     startWithBands();
-    QTreeView* v = form().vt1;
+    QTableView* v = form().vt1;
     v->viewport()->resize(v->viewport()->size());
     QApplication::processEvents();
 
@@ -285,7 +289,7 @@ TEST_F(LineView_, RowsArePaintedInTheirDelayBandAcrossTheWholeRow) {
     focus(QStringLiteral("未测"));
     QApplication::processEvents();
     const QImage img = form().vt1->viewport()->grab().toImage();
-    QHeaderView* h = form().vt1->header();
+    QHeaderView* h = form().vt1->horizontalHeader();
     const std::pair<const char*, QColor> expected[] = {
         {"快线", QColor(0xAA, 0xFF, 0x9B)}, {"边界200", QColor(0xAA, 0xFF, 0x9B)},
         {"中线", QColor(0xC8, 0xFF, 0x96)}, {"慢线", QColor(0xE1, 0xFF, 0x8C)},

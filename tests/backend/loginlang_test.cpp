@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTreeView>
+#include <QTableView>
 
 #include "backend/localisation.h"
 #include "core/textutil.h"

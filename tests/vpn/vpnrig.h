@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <QTreeView>
+#include <QTableView>
 #include <memory>
 
 #include "core/session.h"
