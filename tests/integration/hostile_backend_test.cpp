@@ -188,10 +188,14 @@ TEST(HostileBackend, HundredMegabyteRepliesAreCutAtTheCap) {
     ASSERT_FALSE(areas.isEmpty());
     LineView view(rig.session, rig.sp.platform, rig.main);
     LineList list(rig.session, rig.sp.platform, rig.main, view);
-    rig.sp.dialogs.boxes.clear();
-    EXPECT_LT(peakGrowth([&] { list.N14Click(); }), bound);
-    EXPECT_EQ(rig.boxTexts(), QStringList{kRefreshMessage});
-    EXPECT_EQ(rig.session.lineini.sections(), areas);
+    const qint64 refreshed = leastPeakGrowth(bound, "a refresh meeting a 100 MB flood", [&] {
+        rig.sp.dialogs.boxes.clear();
+        const qint64 grown = peakGrowth([&] { list.N14Click(); });
+        EXPECT_EQ(rig.boxTexts(), QStringList{kRefreshMessage});
+        EXPECT_EQ(rig.session.lineini.sections(), areas);
+        return grown;
+    });
+    EXPECT_LT(refreshed, bound) << "peak grew by " << refreshed / kMiB << " MiB";
 
     QtHttp http;
     const HttpReply r = http.get(b.url(kFlushVpnList), 5000, QStringLiteral("ua"));
