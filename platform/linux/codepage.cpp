@@ -21,9 +21,9 @@ public:
     Converter& operator=(const Converter&) = delete;
     bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
-    // Converts `in` and appends the result to `out`. Where a unit of `unitBytes` cannot be
-    // converted (or is cut off at the end), `onBad` is called and that unit is skipped;
-    // `unitFor` gives the size of the unit at a position.
+    // Converts `in`, handing the result to `out` piece by piece. Where a character cannot be
+    // converted (or is cut off at the end), `onBad` is called and that character is skipped;
+    // `unitFor` gives its size in bytes at a position.
     template <typename Out, typename Bad, typename Unit>
     void run(const char* in, std::size_t inLeft, Out&& out, Bad&& onBad, Unit&& unitFor) {
         alignas(char16_t) char buffer[1024];
@@ -32,8 +32,9 @@ public:
             char* dst = buffer;
             std::size_t dstLeft = sizeof buffer;
             const std::size_t r = iconv(cd_, &src, &inLeft, &dst, &dstLeft);
+            const int error = errno;  // before `out`, which may allocate
             out(buffer, static_cast<std::size_t>(dst - buffer));
-            if (r != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+            if (r != static_cast<std::size_t>(-1) || error == E2BIG) continue;
             // EILSEQ: no character here; EINVAL: a character cut off at the end.
             const std::size_t skip = std::min(unitFor(src, inLeft), inLeft);
             onBad();
