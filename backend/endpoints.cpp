@@ -56,7 +56,8 @@ QString endpointurl(const QString& host, const QString& path) {
 }
 
 QString queryvalue(const QString& value) {
-    const QByteArray bytes = toCodePage(value, ZENRUN_ANSI_CODEPAGE).value_or(value.toUtf8());
+    const std::optional<QByteArray> encoded = toCodePage(value, ZENRUN_ANSI_CODEPAGE);
+    const QByteArray bytes = encoded ? *encoded : value.toUtf8();
     return QString::fromLatin1(bytes.toPercentEncoding());
 }
 

@@ -33,7 +33,8 @@ void WebPane::navigate(const QString& url) {
         }
         // Pages of the service are written in the same code page as its replies.
         const QByteArray page = reply->readAll();
-        setHtml(fromCodePage(page, ZENRUN_ANSI_CODEPAGE).value_or(QString::fromUtf8(page)));
+        const std::optional<QString> text = fromCodePage(page, ZENRUN_ANSI_CODEPAGE);
+        setHtml(text ? *text : QString::fromUtf8(page));
     });
 }
 

@@ -19,7 +19,8 @@ QtHttp::QtHttp(QByteArray codePage, int wholeRequestFactor)
 }
 
 QByteArray QtHttp::encode(const QString& text) const {
-    return toCodePage(text, codePage_.constData()).value_or(text.toUtf8());
+    std::optional<QByteArray> bytes = toCodePage(text, codePage_.constData());
+    return bytes ? *std::move(bytes) : text.toUtf8();
 }
 
 QByteArray QtHttp::encodeForm(const FormFields& form) const {
@@ -153,8 +154,9 @@ HttpReply QtHttp::run(const QString& url, const QByteArray* body, int readTimeou
         result.error = QStringLiteral("reply too large");
     } else {
         bytes += r->readAll();
-        result.body =
-            fromCodePage(bytes, codePage_.constData()).value_or(QString::fromLatin1(bytes));
+        // The fallback is made only when needed: a list's reply is hundreds of kilobytes.
+        std::optional<QString> text = fromCodePage(bytes, codePage_.constData());
+        result.body = text ? *std::move(text) : QString::fromLatin1(bytes);
         result.ok = true;
     }
     return result;
