@@ -99,6 +99,9 @@ void HelperService::undoAll() {
     echoRate_.clear();
     echoWaiting_.clear();
     record_.save();
+    // The clients hear of the DNS servers put back before this process ends: the bus has the
+    // signals once it answered a later message of this connection.
+    bus_.interface()->isServiceRegistered(QString::fromLatin1(kService));
 }
 
 // --- Plumbing
@@ -131,19 +134,43 @@ void HelperService::authorized(const char* action,
     setDelayedReply(true);
     const QDBusMessage call = message();
     const QString who = caller();
-    polkit_.check(QString::fromLatin1(action), who, call.isInteractiveAuthorizationAllowed(),
-                  [this, call, who, work = std::move(work)](PolkitCheck::Answer answer) {
-                      if (answer != PolkitCheck::Answer::Allowed) {
-                          bus_.send(refusal(call, kNotAuthorized,
-                                            answer == PolkitCheck::Answer::Denied
-                                                ? QStringLiteral("polkit refused the change")
-                                                : QStringLiteral("polkit could not be asked")));
-                          return;
-                      }
-                      // The caller left while polkit thought: nothing of it is done.
-                      if (!record_.has(who)) return;
-                      bus_.send(work(call));
-                  });
+    const bool interactive = call.isInteractiveAuthorizationAllowed();
+    const int generation = cancels_[who];
+    // polkit answers at once unless it asks the user: past a moment the caller is told, so its
+    // wait may last as long as the question does, and told again when it is answered.
+    auto asking = std::make_shared<Asking>(Asking::Pending);
+    if (interactive)
+        QTimer::singleShot(kAskingNoticeMs, this, [this, who, asking] {
+            if (*asking != Asking::Pending || !record_.has(who)) return;
+            *asking = Asking::Told;
+            emitTo(who, QStringLiteral("Authorizing"), {true});
+        });
+    polkit_.check(
+        QString::fromLatin1(action), who, interactive,
+        [this, call, who, generation, asking, work = std::move(work)](PolkitCheck::Answer answer) {
+            if (*asking == Asking::Told && record_.has(who))
+                emitTo(who, QStringLiteral("Authorizing"), {false});
+            *asking = Asking::Answered;
+            if (answer != PolkitCheck::Answer::Allowed) {
+                bus_.send(refusal(call, kNotAuthorized,
+                                  answer == PolkitCheck::Answer::Denied
+                                      ? QStringLiteral("polkit refused the change")
+                                      : QStringLiteral("polkit could not be asked")));
+                return;
+            }
+            // The caller left while polkit thought: nothing of it is done.
+            if (!record_.has(who)) return;
+            // The caller gave up on it (Disconnect): done later, it would surprise the user.
+            if (const auto c = cancels_.find(who); c != cancels_.end() && c->second != generation) {
+                bus_.send(refusal(call, kFailed, QStringLiteral("cancelled by the caller")));
+                return;
+            }
+            bus_.send(work(call));
+        });
+}
+
+void HelperService::CancelPending() {
+    ++cancels_[caller()];
 }
 
 void HelperService::emitTo(const QString& client, const QString& name,
@@ -171,6 +198,7 @@ void HelperService::clientGone(const QString& client) {
     watcher_->removeWatchedService(client);
     echoRate_.erase(client);
     echoWaiting_.erase(client);
+    cancels_.erase(client);
     if (!record_.has(client)) return;
     qInfo("zenrun-helperd: %s left the bus; undoing what it left changed", qPrintable(client));
     undo(client, record_.of(client));
@@ -192,16 +220,6 @@ void HelperService::undo(const QString& client, ClientChanges& c) {
     c.routes.clear();
     if (!c.keepDns) restoreDns(c.dnsBefore);
     c.dnsBefore.clear();
-}
-
-void HelperService::restoreDns(const std::map<QString, QStringList>& before) {
-    for (const auto& [adapter, servers] : before) {
-        try {
-            h_.dns->setNameServers(adapter, servers);
-        } catch (const DnsError&) {
-            // The adapter went away with its link (the tunnel): nothing to put back.
-        }
-    }
 }
 
 std::vector<Ipv4Route> HelperService::currentTable() {
@@ -307,75 +325,6 @@ QList<int> HelperService::DeleteRoutes(const QList<Ipv4Route>& routes) {
         return call.createReply(QVariant::fromValue(results));
     });
     return {};
-}
-
-// --- DNS
-
-QList<NetAdapter> HelperService::ListAdapters() {
-    caller();
-    try {
-        const std::vector<NetAdapter> list = h_.dns->adapters();
-        return {list.begin(), list.end()};
-    } catch (const DnsError& e) {
-        refuse(kFailed, QString::fromStdString(e.what()));
-    }
-    return {};
-}
-
-QStringList HelperService::GetNameServers(const QString& adapter) {
-    return readServers(adapter, &AdapterDns::nameServers);
-}
-
-QStringList HelperService::GetLeaseNameServers(const QString& adapter) {
-    return readServers(adapter, &AdapterDns::leaseNameServers);
-}
-
-QStringList HelperService::readServers(const QString& adapter,
-                                       QStringList (AdapterDns::*list)(const QString&)) {
-    caller();
-    if (QString why = guard::adapterName(adapter); !why.isEmpty()) {
-        refuse(kInvalidArgument, why);
-        return {};
-    }
-    try {
-        return (h_.dns.get()->*list)(adapter);
-    } catch (const DnsError& e) {
-        refuse(kFailed, QString::fromStdString(e.what()));
-    }
-    return {};
-}
-
-void HelperService::SetNameServers(const QString& adapter, const QStringList& servers) {
-    QString why = guard::adapterName(adapter);
-    if (why.isEmpty()) why = guard::dnsServers(servers);
-    if (!why.isEmpty()) return refuse(kInvalidArgument, why);
-    authorized(kActionDns, [this, adapter, servers](const QDBusMessage& call) {
-        ClientChanges& c = record_.of(call.service());
-        try {
-            const bool first = !c.dnsBefore.count(adapter);
-            if (first) {
-                c.dnsBefore[adapter] = h_.dns->nameServers(adapter);
-                record_.save();
-            }
-            h_.dns->setNameServers(adapter, servers);
-        } catch (const DnsError& e) {
-            return refusal(call, kFailed, QString::fromStdString(e.what()));
-        }
-        return call.createReply();
-    });
-}
-
-void HelperService::RestoreNameServers(const QString& adapter) {
-    if (QString why = guard::adapterName(adapter); !why.isEmpty())
-        return refuse(kInvalidArgument, why);
-    authorized(kActionDns, [this, adapter](const QDBusMessage& call) {
-        try {
-            h_.dns->setNameServers(adapter, {});
-        } catch (const DnsError& e) {
-            return refusal(call, kFailed, QString::fromStdString(e.what()));
-        }
-        return call.createReply();
-    });
 }
 
 // --- ICMP

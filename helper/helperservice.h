@@ -107,10 +107,18 @@ public slots:
 
     // The client ends cleanly: the DNS servers it set stay set; the rest is undone as usual.
     void StopClient();
+    // The caller no longer waits for its calls under way: what of them still waits on polkit
+    // is refused when polkit answers, not done.
+    void CancelPending();
 
 signals:
     void StateChanged(int handle, ushort state, const QString& reason);
     void LinkEnded(int handle);
+    // To the caller of a change: polkit is asking the user (true), or has answered (false).
+    void Authorizing(bool asking);
+    // To every client: the helper put an adapter's DNS servers back as they were before a
+    // client changed them (the client vanished, or the helper is being stopped).
+    void NameServersRestored(const QString& adapter, const QStringList& servers);
 
 private:
     // The caller of the call being handled, watched from its first call on.
@@ -144,6 +152,9 @@ private:
     std::unique_ptr<QThreadPool> echoes_;
     std::map<QString, guard::Rate> echoRate_;
     std::map<QString, std::shared_ptr<std::atomic<int>>> echoWaiting_;
+    std::map<QString, int> cancels_;  // each client's CancelPending calls so far
+    enum class Asking { Pending, Told, Answered };
+    static constexpr int kAskingNoticeMs = 500;
 };
 
 }  // namespace zenrun

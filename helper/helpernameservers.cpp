@@ -1,0 +1,88 @@
+// The helper's DNS calls, and the DNS servers it puts back for a client that is gone.
+
+#include "helper/helperservice.h"
+
+namespace zenrun {
+
+using namespace helperbus;
+
+QList<NetAdapter> HelperService::ListAdapters() {
+    caller();
+    try {
+        const std::vector<NetAdapter> list = h_.dns->adapters();
+        return {list.begin(), list.end()};
+    } catch (const DnsError& e) {
+        refuse(kFailed, QString::fromStdString(e.what()));
+    }
+    return {};
+}
+
+QStringList HelperService::GetNameServers(const QString& adapter) {
+    return readServers(adapter, &AdapterDns::nameServers);
+}
+
+QStringList HelperService::GetLeaseNameServers(const QString& adapter) {
+    return readServers(adapter, &AdapterDns::leaseNameServers);
+}
+
+QStringList HelperService::readServers(const QString& adapter,
+                                       QStringList (AdapterDns::*list)(const QString&)) {
+    caller();
+    if (QString why = guard::adapterName(adapter); !why.isEmpty()) {
+        refuse(kInvalidArgument, why);
+        return {};
+    }
+    try {
+        return (h_.dns.get()->*list)(adapter);
+    } catch (const DnsError& e) {
+        refuse(kFailed, QString::fromStdString(e.what()));
+    }
+    return {};
+}
+
+void HelperService::SetNameServers(const QString& adapter, const QStringList& servers) {
+    QString why = guard::adapterName(adapter);
+    if (why.isEmpty()) why = guard::dnsServers(servers);
+    if (!why.isEmpty()) return refuse(kInvalidArgument, why);
+    authorized(kActionDns, [this, adapter, servers](const QDBusMessage& call) {
+        ClientChanges& c = record_.of(call.service());
+        try {
+            const bool first = !c.dnsBefore.count(adapter);
+            if (first) {
+                c.dnsBefore[adapter] = h_.dns->nameServers(adapter);
+                record_.save();
+            }
+            h_.dns->setNameServers(adapter, servers);
+        } catch (const DnsError& e) {
+            return refusal(call, kFailed, QString::fromStdString(e.what()));
+        }
+        return call.createReply();
+    });
+}
+
+void HelperService::RestoreNameServers(const QString& adapter) {
+    if (QString why = guard::adapterName(adapter); !why.isEmpty())
+        return refuse(kInvalidArgument, why);
+    authorized(kActionDns, [this, adapter](const QDBusMessage& call) {
+        try {
+            h_.dns->setNameServers(adapter, {});
+        } catch (const DnsError& e) {
+            return refusal(call, kFailed, QString::fromStdString(e.what()));
+        }
+        return call.createReply();
+    });
+}
+
+void HelperService::restoreDns(const std::map<QString, QStringList>& before) {
+    for (const auto& [adapter, servers] : before) {
+        try {
+            h_.dns->setNameServers(adapter, servers);
+            // Every client hears of it: the servers are the machine's, not one client's.
+            emit NameServersRestored(adapter, servers);
+        } catch (const DnsError&) {
+            // The adapter went away with its link (the tunnel): nothing to put back.
+        }
+    }
+}
+
+}  // namespace zenrun
