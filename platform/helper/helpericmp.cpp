@@ -20,7 +20,8 @@ bool HelperIcmp::startEcho(const QString& address, int payloadBytes, int ttl, in
 EchoReply HelperIcmp::echo(const QString& address, int payloadBytes, int ttl, int timeoutMs) {
     if (local_) return local_->echo(address, payloadBytes, ttl, timeoutMs);
     const HelperLink::Answer a =
-        link_.call(QStringLiteral("Echo"), {address, payloadBytes, ttl, timeoutMs});
+        link_.call(QStringLiteral("Echo"), {address, payloadBytes, ttl, timeoutMs},
+                   HelperLink::Wait::Read, timeoutMs);
     EchoReply r;
     if (!a.ok()) return r;  // Failed: the request could not be sent
     const int status = a.at(0).toInt();

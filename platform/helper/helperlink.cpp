@@ -3,16 +3,13 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "platform/helper/helperwaits.h"
 #include "platform/helper/helperwire.h"
 #include "platform/notices.h"
 
 namespace zenrun {
 
 namespace {
-constexpr int kReadTimeoutMs = 10000;
-// A change may wait for the user to type a password into polkit's agent.
-constexpr int kChangeTimeoutMs = 180000;
-
 bool onUiThread() {
     return QCoreApplication::instance() &&
            QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -20,9 +17,14 @@ bool onUiThread() {
 }  // namespace
 
 HelperLink::HelperLink(QDBusConnection connection, std::shared_ptr<ServiceNotices> notices)
-    : connection_(std::move(connection)), notices_(std::move(notices)) {
+    : connection_(std::move(connection)),
+      notices_(std::move(notices)),
+      waits_(std::make_unique<HelperWaits>(connection_, notices_)) {
     helperbus::registerTypes();
 }
+
+// A clean end is the assembly's to say (endClient): a destructor may never run.
+HelperLink::~HelperLink() = default;
 
 QString HelperLink::unreachableText() const {
     return notices_->text(
@@ -31,66 +33,79 @@ QString HelperLink::unreachableText() const {
         QStringLiteral("无法连接到 Zenrun 服务（zenrun-helperd）：服务未安装或未运行，未做任何更改"));
 }
 
+QString HelperLink::notAnsweringText() const {
+    return notices_->text(
+        QStringLiteral("The Zenrun service (zenrun-helperd) is not answering; please try again "
+                       "later"),
+        QStringLiteral("Zenrun 服务（zenrun-helperd）没有响应，请稍后再试"));
+}
+
 QString HelperLink::notAuthorizedText() const {
     return notices_->text(
         QStringLiteral("Not authorised: the system refused this change; nothing was changed"),
         QStringLiteral("没有权限：系统拒绝了这项更改，未做任何更改"));
 }
 
-// A clean end: the helper keeps the DNS servers this client set (they are the user's
-// choice) and undoes the rest, as for a client that vanished. A short wait: the helper
-// answers at once, and the message must leave before the process does.
-HelperLink::~HelperLink() {
-    if (!connection_.isConnected()) return;
-    QDBusMessage msg =
-        QDBusMessage::createMethodCall(QString::fromLatin1(helperbus::kService),
-                                       QString::fromLatin1(helperbus::kPath),
-                                       QString::fromLatin1(helperbus::kInterface),
-                                       QStringLiteral("StopClient"));
-    msg.setAutoStartService(false);
-    connection_.call(msg, QDBus::Block, 1000);
+QDBusMessage HelperLink::methodCall(const QString& method) const {
+    return QDBusMessage::createMethodCall(QString::fromLatin1(helperbus::kService),
+                                          QString::fromLatin1(helperbus::kPath),
+                                          QString::fromLatin1(helperbus::kInterface), method);
+}
+
+void HelperLink::endClient() {
+    if (ended_ || !connection_.isConnected()) return;
+    ended_ = true;
+    QDBusMessage stop = methodCall(QStringLiteral("StopClient"));
+    stop.setAutoStartService(false);
+    connection_.send(stop);
+    // Messages of one connection arrive in order: once the bus answered a later one, the
+    // helper's copy is queued ahead of the notice that this client left.
+    const QDBusMessage id = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"));
+    connection_.call(id, QDBus::Block, 2000);
+}
+
+void HelperLink::cancelWaits() const {
+    if (waits_->cancel() == 0) return;
+    QDBusMessage drop = methodCall(QStringLiteral("CancelPending"));
+    drop.setAutoStartService(false);
+    connection_.send(drop);
+}
+
+HelperLink::Answer HelperLink::problem(Problem p, const QString& text) const {
+    tell(text);
+    return {p, {}, text};
 }
 
 HelperLink::Answer HelperLink::call(const QString& method, const QList<QVariant>& args,
-                                    Wait wait) const {
-    if (!connection_.isConnected()) {
-        Answer a{Problem::Unreachable, {}, unreachableText()};
-        tell(a.text);
-        return a;
-    }
-    QDBusMessage msg =
-        QDBusMessage::createMethodCall(QString::fromLatin1(helperbus::kService),
-                                       QString::fromLatin1(helperbus::kPath),
-                                       QString::fromLatin1(helperbus::kInterface), method);
+                                    Wait wait, int patienceMs) const {
+    if (!connection_.isConnected()) return problem(Problem::Unreachable, unreachableText());
+    // After a call the helper left unanswered, the next ones do not wait for it again.
+    if (!waits_->mayCall()) return problem(Problem::NotAnswering, notAnsweringText());
+    QDBusMessage msg = methodCall(method);
     msg.setArguments(args);
     // polkit may ask the user; the helper says so by the flag.
     msg.setInteractiveAuthorizationAllowed(wait == Wait::Change);
-    const bool ui = onUiThread();
-    const QDBusMessage reply =
-        connection_.call(msg, ui ? QDBus::BlockWithGui : QDBus::Block,
-                         wait == Wait::Change ? kChangeTimeoutMs : kReadTimeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage) return {Problem::None, reply.arguments(), {}};
-    return failed(reply);
+    const HelperWaits::Result r = waits_->call(msg, wait == Wait::Change, patienceMs);
+    if (r.end == HelperWaits::End::Cancelled) return {Problem::Cancelled, {}, {}};
+    if (r.end == HelperWaits::End::Silent) {
+        waits_->silenced();
+        return problem(Problem::NotAnswering, notAnsweringText());
+    }
+    if (r.reply.type() == QDBusMessage::ReplyMessage) return {Problem::None, r.reply.arguments(), {}};
+    return failed(r.reply);
 }
 
 HelperLink::Answer HelperLink::failed(const QDBusMessage& reply) const {
     const QString name = reply.errorName();
-    Answer a;
-    if (name == QLatin1String(helperbus::kNotAuthorized)) {
-        a.problem = Problem::NotAuthorized;
-        a.text = notAuthorizedText();
-    } else if (name.startsWith(QLatin1String("org.zenrun.Helper1.Error."))) {
-        // The helper would not take a value: the call's own failure, worded by its caller.
-        a.problem = Problem::Refused;
-        a.text = reply.errorMessage();
-        return a;
-    } else {
-        // No such service, no answer in time, a bus that went away, a policy that denies us.
-        a.problem = Problem::Unreachable;
-        a.text = unreachableText();
-    }
-    tell(a.text);
-    return a;
+    if (name == QLatin1String(helperbus::kNotAuthorized))
+        return problem(Problem::NotAuthorized, notAuthorizedText());
+    // The helper would not take a value: the call's own failure, worded by its caller.
+    if (name.startsWith(QLatin1String("org.zenrun.Helper1.Error.")))
+        return {Problem::Refused, {}, reply.errorMessage()};
+    // No such service, a bus that went away, a policy that denies us.
+    return problem(Problem::Unreachable, unreachableText());
 }
 
 // The label belongs to the user-interface thread; a prober's worker hands the text over.

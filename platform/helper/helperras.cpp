@@ -21,6 +21,8 @@ int codeFor(HelperLink::Problem p) {
     case HelperLink::Problem::Refused:
         return rascode::kCannotLoadString;
     case HelperLink::Problem::Unreachable:
+    case HelperLink::Problem::NotAnswering:
+    case HelperLink::Problem::Cancelled:
         break;
     }
     return rascode::kServiceUnreachable;
@@ -131,7 +133,7 @@ void HelperRas::currentStatusEx(int handle) {
 
 void HelperRas::disconnectEx(int handle, int waitMs, int pollMs) {
     const HelperLink::Answer a = link_.call(QStringLiteral("HangUp"), {handle, waitMs, pollMs},
-                                            HelperLink::Wait::Change);
+                                            HelperLink::Wait::Change, waitMs);
     state_ = a.ok() ? static_cast<std::uint16_t>(a.at(0).toUInt()) : kRasQueryFailed;
 }
 
