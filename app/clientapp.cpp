@@ -28,6 +28,7 @@
 #include "lines/speedtestform.h"
 #include "netcfg/routes.h"
 #include "platform/dialogs.h"
+#include "platform/helper/helperlink.h"
 #include "platform/iphelper.h"
 #include "platform/linux/qtdialogs.h"
 #include "platform/notices.h"
@@ -57,11 +58,12 @@ ClientApp::ClientApp(Session& session, Platform& platform, Options options)
 // The platform outlives the windows: it must not word or show anything through them later.
 ClientApp::~ClientApp() {
     platform_.notices->show = nullptr;
+    platform_.notices->inform = nullptr;
     platform_.notices->word = nullptr;
 }
 
-// What the platform tells the user itself (the helper missing, polkit's no) goes to the
-// status label, in the user's language.
+// What the platform tells the user itself (the helper missing or silent, polkit's no, the
+// DNS servers the helper put back) goes to the status label, in the user's language.
 void ClientApp::wireNotices() {
     ServiceNotices& n = *platform_.notices;
     n.word = [this](const QString& english, const QString& chinese) {
@@ -70,6 +72,10 @@ void ClientApp::wireNotices() {
     QLabel* label = main_->statuslabel;
     n.show = [label](const QString& text) {
         setred(*label);
+        label->setText(text);
+    };
+    n.inform = [label](const QString& text) {
+        setwindowtext(*label);
         label->setText(text);
     };
 }
@@ -145,6 +151,9 @@ void ClientApp::fillSeams() {
     };
     seams_.forceL2tp = [this] {
         if (l2tp_) l2tp_->L2TPQ1Click();
+    };
+    seams_.endClient = [this] {
+        if (platform_.helper) platform_.helper->endClient();
     };
     // --- end Connection ------------------------------------------------------------------
 
@@ -227,9 +236,11 @@ void ClientApp::makeRoutes() {
 
 // --- Settings and DNS ------------------------------------------------------------------
 void ClientApp::makeDns() {
-    if (platform_.dns)
-        dns_ = std::make_unique<Dns>(session_, *platform_.dns, platform_.ras.get(),
-                                     routes_->routerlist);
+    if (!platform_.dns) return;
+    dns_ = std::make_unique<Dns>(session_, *platform_.dns, platform_.ras.get(),
+                                 routes_->routerlist);
+    std::shared_ptr<ServiceNotices> notices = platform_.notices;
+    dns_->onChanged = [notices](const QString& text) { notices->news(text); };
 }
 
 namespace {
@@ -276,7 +287,11 @@ void ClientApp::createVpn() {
     L2tpPreparation* l2tp = l2tp_.get();
     QObject::connect(f.btn_conn, &QPushButton::clicked, &f, [conn] { conn->btn_connClick(); });
     QObject::connect(f.btn_conn2, &QPushButton::clicked, &f, [conn] { conn->btn_conn2Click(); });
-    QObject::connect(f.btn_disconn, &QPushButton::clicked, &f, [disc] { disc->btn_disconnClick(); });
+    // Disconnect ends what a connect still waits for first, so it never waits behind it.
+    QObject::connect(f.btn_disconn, &QPushButton::clicked, &f, [this, disc] {
+        if (platform_.helper) platform_.helper->cancelWaits();
+        disc->btn_disconnClick();
+    });
     QObject::connect(f.rb_lp2p, &QRadioButton::clicked, &f, [l2tp] { l2tp->rb_lp2pClick(); });
     QObject::connect(f.rb_pptp, &QRadioButton::clicked, &f, [l2tp] { l2tp->rb_pptpClick(); });
 }

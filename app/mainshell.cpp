@@ -185,6 +185,7 @@ void MainShell::FormClose() {
     platform_.shell->deleteFile(session_.apppath + QStringLiteral("delroute.bat"));
     platform_.shell->deleteFile(session_.apppath + QStringLiteral("route.bat"));
     run(seams_.freeDialComponents);
+    run(seams_.endClient);
     seams_.exitProcess(0);
 }
 

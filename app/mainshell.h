@@ -37,6 +37,9 @@ public:
         std::function<void()> showPassword;      // TForm4
         std::function<void()> showSettings;      // TForm7
         std::function<void()> oneChangeLine;     // one-click line change
+        // Tells the privileged service that the client ends cleanly, so it keeps what is the
+        // user's (the DNS servers) and undoes the rest; the last step before the exit.
+        std::function<void()> endClient;
         // Ends the process; replaced in tests.
         std::function<void(int code)> exitProcess;
     };

@@ -1,5 +1,6 @@
 #include "netcfg/dns.h"
 
+#include "core/langtext.h"
 #include "core/session.h"
 #include "platform/dns.h"
 #include "platform/ras.h"
@@ -57,16 +58,18 @@ void Dns::getlocaldns() {
     session_.localdnstype = QStringLiteral("3");
 }
 
-void Dns::write(const std::optional<QString>& adapter, const QString& dnsipgroup) {
-    if (noroutes()) return;
+std::optional<QString> Dns::write(const std::optional<QString>& adapter,
+                                  const QString& dnsipgroup) {
+    if (noroutes()) return std::nullopt;
     std::optional<QStringList> servers;
     if (dnsipgroup == kRemoveHandSet)
         servers = QStringList{};
     else
         servers = parsednslist(dnsipgroup);
-    if (!servers) return;
+    if (!servers) return std::nullopt;
     if (adapter) adapters_.setNameServers(*adapter, *servers);
     session_.dnschanged = QStringLiteral("2");
+    return adapter;
 }
 
 void Dns::setlocaldns(const QString& dnsipgroup) {
@@ -77,6 +80,52 @@ void Dns::setlocaldns(const QString& dnsipgroup) {
 void Dns::setvpndns(const QString& dnsipgroup) {
     if (noroutes()) return;
     write(vpnadapter(), dnsipgroup);
+}
+
+void Dns::tell(const QString& english, const QString& chinese, const QStringList& args) const {
+    if (!onChanged) return;
+    QString text = langtext(session_, english, chinese);
+    for (const QString& a : args) text = text.arg(a);
+    onChanged(text);
+}
+
+// The local adapter, then the tunnel's: a failing write skips the rest of the pair, and the
+// user still hears of the adapter already written.
+void Dns::setpair(const QString& dnsipgroup) {
+    if (noroutes()) return;
+    QStringList written;
+    const auto told = [&] {
+        if (written.isEmpty()) return;
+        tell(QStringLiteral("DNS servers set to %1 (%2)"),
+             QStringLiteral("DNS 服务器已设为 %1（%2）"),
+             {parsednslist(dnsipgroup).value_or(QStringList{}).join(QStringLiteral(", ")),
+              written.join(QStringLiteral(", "))});
+    };
+    try {
+        if (auto a = write(localadapter(), dnsipgroup)) written << *a;
+        if (auto a = write(vpnadapter(), dnsipgroup)) written << *a;
+    } catch (...) {
+        told();
+        throw;
+    }
+    told();
+}
+
+// Only what this run changed is put back, and only on the local adapter.
+void Dns::putback() {
+    if (session_.dnschanged != QLatin1String("2") || noroutes()) return;
+    if (session_.localdnstype == QLatin1String("2")) {
+        if (auto a = write(localadapter(), session_.localdnsip))
+            tell(QStringLiteral("DNS servers of %1 put back as they were: %2"),
+                 QStringLiteral("%1 的 DNS 服务器已恢复原设置：%2"),
+                 {*a, parsednslist(session_.localdnsip)
+                          .value_or(QStringList{})
+                          .join(QStringLiteral(", "))});
+    } else if (session_.localdnstype == QLatin1String("3")) {
+        if (auto a = write(localadapter(), kRemoveHandSet))
+            tell(QStringLiteral("DNS servers of %1 put back: the system's own"),
+                 QStringLiteral("%1 的 DNS 服务器已恢复为系统原有设置"), {*a});
+    }
 }
 
 QString Dns::serversof(DnsChoice choice) {
@@ -98,20 +147,13 @@ void Dns::applychoice(DnsChoice choice, const QString& custom) {
             case DnsChoice::Keep:
                 return;
             case DnsChoice::Restore:
-                // Only what this run changed is put back, and only on the local adapter.
-                if (session_.dnschanged != QLatin1String("2")) return;
-                if (session_.localdnstype == QLatin1String("2"))
-                    setlocaldns(session_.localdnsip);
-                else if (session_.localdnstype == QLatin1String("3"))
-                    setlocaldns(kRemoveHandSet);
+                putback();
                 return;
             case DnsChoice::Custom:
-                setlocaldns(custom);
-                setvpndns(custom);
+                setpair(custom);
                 return;
             default:
-                setlocaldns(serversof(choice));
-                setvpndns(serversof(choice));
+                setpair(serversof(choice));
                 return;
         }
     } catch (...) {

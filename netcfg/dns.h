@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "netcfg/routetable.h"
@@ -40,11 +41,20 @@ public:
     // The servers of a fixed choice ("8.8.8.8,8.8.4.4"); empty for the others.
     static QString serversof(DnsChoice choice);
 
+    // Told, in the user's language, what a confirmed choice set or put back; nothing when it
+    // wrote nothing.
+    std::function<void(const QString& text)> onChanged;
+
 private:
     bool noroutes() const;
     std::optional<QString> localadapter();
     std::optional<QString> vpnadapter();
-    void write(const std::optional<QString>& adapter, const QString& dnsipgroup);
+    // The adapter written, if any.
+    std::optional<QString> write(const std::optional<QString>& adapter,
+                                 const QString& dnsipgroup);
+    void setpair(const QString& dnsipgroup);
+    void putback();
+    void tell(const QString& english, const QString& chinese, const QStringList& args) const;
 
     Session& session_;
     AdapterDns& adapters_;

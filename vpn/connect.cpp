@@ -185,9 +185,14 @@ void Connect::connect(bool rotation) {
         form_.IPAddrTxt->setFocus();
         return;
     }
+    // The window stays usable while a step below waits: a Disconnect pressed meanwhile has
+    // done its work, and the connect ends where it is without another call.
+    const int disconnects = disconnect_.runs();
+    const auto stopped = [&] { return disconnect_.runs() != disconnects; };
     connectinglayout(form_);
     session_.connected = false;
     disconnect_.clearvpnentry();
+    if (stopped()) return;
 
     const LineNode line =
         session_.lineini.line(form_.AreaTxt2->currentText(), form_.IPAddrTxt->currentText());
@@ -215,6 +220,7 @@ void Connect::connect(bool rotation) {
     bool pptp = form_.rb_pptp->isChecked();
     if (form_.rb_lp2p->isChecked() && l2tp_.preparel2tp() == L2tpPreparation::Result::Unavailable)
         pptp = true;  // the radio buttons stay as the user left them
+    if (stopped()) return;
 
     RasEntry& e = ras.entry();
     if (pptp) {
@@ -241,7 +247,7 @@ void Connect::connect(bool rotation) {
     } else if (ownrealm(session_.linetype)) {
         cred = {kRealmPrefix + session_.linetype + QLatin1Char('\\') + session_.username,
                 session_.userpass, true};
-    } else if (!ipcheck(rotation, cred)) {
+    } else if (!ipcheck(rotation, cred) || stopped()) {
         return;
     }
     session_.dialaccount = cred.dialaccount;
@@ -266,21 +272,23 @@ void Connect::connect(bool rotation) {
     e.vpn = true;
 
     routes_.addroutesonconnect();
+    if (stopped()) return;
 
-    if (const int code = ras.putAllEntryProps(session_.entryname); code != 0) {
-        entryfailure(code);
+    if (const int code = ras.putAllEntryProps(session_.entryname); stopped() || code != 0) {
+        if (!stopped()) entryfailure(code);
         return;
     }
     ras.setDialCredentials(cred.user, cred.password);
-    if (const int code = ras.putDialProps(session_.entryname); code != 0) {
-        entryfailure(code);
+    if (const int code = ras.putDialProps(session_.entryname); stopped() || code != 0) {
+        if (!stopped()) entryfailure(code);
         return;
     }
 
     ras.setEntryName(session_.entryname);
     session_.connhandle = 0;
     int code = ras.getDialParams();
-    if (code == 0) code = ras.connectEx(session_.connhandle);
+    if (code == 0 && !stopped()) code = ras.connectEx(session_.connhandle);
+    if (stopped()) return;
     if (code != 0) {
         form_.statuslabel->setText(
             langtext(session_, QStringLiteral("Error cole:"), QStringLiteral("错误代码")) +

@@ -30,6 +30,7 @@ void Disconnect::btn_disconn2Click() {
 }
 
 void Disconnect::disconnect(bool rotation) {
+    ++runs_;
     form_.statuslabel->setText(
         langtext(session_, QStringLiteral("disconnecting...."), QStringLiteral("正在断开")));
     idlelayout(form_, session_);

@@ -19,6 +19,8 @@ public:
     // Line rotation's disconnect before its reconnect: leaves rotation's timer running.
     void btn_disconn2Click();
     void clearvpnentry();
+    // How many disconnects ran so far: a connect that sees it change while it waited stops.
+    int runs() const { return runs_; }
 
 private:
     void disconnect(bool rotation);
@@ -27,6 +29,7 @@ private:
     Ras& ras_;
     Routes& routes_;
     Tfrmmain& form_;
+    int runs_ = 0;
 };
 
 }  // namespace zenrun
