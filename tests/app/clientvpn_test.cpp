@@ -101,5 +101,37 @@ TEST_F(ClientVpn, ExitWhileConnectedDisconnectsAndHangsUp) {
     EXPECT_TRUE(app->shell().closing());
 }
 
+// The window stays usable while a connect waits (on the IP check here, on the helper in real
+// mode): Disconnect pressed meanwhile does its work, and the connect ends where it was, with
+// no entry written and nothing dialled.
+TEST_F(ClientFixture, DisconnectPressedWhileAConnectWaitsEndsTheConnect) {
+    lineList = QStringLiteral("[华东电信]\n") +
+               lineentry(QStringLiteral("上海09"), QStringLiteral("10.1.0.9"),
+                         QStringLiteral("98%,1,2"));
+    start();
+    int checks = 0;
+    sim.http.setHandler([this, &checks](const SimHttp::Request& r) {
+        if (!r.url.contains(QStringLiteral("ipcheck"))) return HttpReply{};
+        ++checks;
+        EXPECT_TRUE(form().btn_disconn->isEnabled());
+        form().btn_disconn->click();
+        return HttpReply{true, 200, QStringLiteral("a91e7d02kb6wq3f5e80d4c17b9f2ea06"), {}};
+    });
+    sim.ras.clearCalls();
+    form().btn_conn->click();
+    ASSERT_EQ(checks, 1);
+    for (const QString& call : sim.ras.calls())
+        EXPECT_FALSE(call.startsWith(QStringLiteral("putAllEntryProps")) ||
+                     call.startsWith(QStringLiteral("connectEx")))
+            << call.toStdString();
+    EXPECT_EQ(session.connhandle, 0);
+    EXPECT_FALSE(form().dialupstatus->enabled());
+    EXPECT_TRUE(form().btn_conn->isEnabled());
+    EXPECT_FALSE(form().btn_disconn->isEnabled());
+    EXPECT_EQ(form().statuslabel->text(), QStringLiteral("连接已经断开"));
+    sim.clock.advance(5000);
+    EXPECT_FALSE(session.connected);
+}
+
 }  // namespace
 }  // namespace zenrun::testing

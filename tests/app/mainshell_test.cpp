@@ -54,6 +54,7 @@ struct ShellFixture : ::testing::Test {
             session.connected = false;
         };
         s.oneChangeLine = rec("oneChangeLine");
+        s.endClient = rec("endClient");
         s.exitProcess = [this](int code) {
             trace << QStringLiteral("exit");
             exitCode = code;
@@ -200,8 +201,9 @@ TEST_F(ShellFixture, TeardownRunsInOrder) {
     trace.clear();
 
     form->close();
+    // The privileged service hears of the clean end last: after the hang-up, before the exit.
     EXPECT_EQ(trace, QStringList({"stopSpeedTest", "removeRoutes", "hangUp", "freeDialComponents",
-                                  "exit"}));
+                                  "endClient", "exit"}));
     EXPECT_EQ(sim.registry.readString(Hive::LocalMachine, QStringLiteral("SOFTWARE\\ravadeviz"),
                                       QStringLiteral("AREACombobox2")),
               QStringLiteral("1"));

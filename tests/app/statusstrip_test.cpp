@@ -120,6 +120,15 @@ TEST_P(StatusStrip, EveryStateShowsEveryTextWhole) {
     expectWhole(QStringLiteral("helper unreachable"));
     sim.platform.notices->show(helper.notAuthorizedText());
     expectWhole(QStringLiteral("not authorised"));
+    sim.platform.notices->show(helper.notAnsweringText());
+    expectWhole(QStringLiteral("helper not answering"));
+    // The DNS news with the settings' longest pair of servers.
+    sim.platform.notices->news(
+        sim.platform.notices
+            ->text(QStringLiteral("The Zenrun service put back the DNS servers of %1: %2"),
+                   QStringLiteral("Zenrun 服务已恢复 %1 的 DNS 服务器：%2"))
+            .arg(QStringLiteral("ppp0"), QStringLiteral("114.114.114.119, 114.114.115.119")));
+    expectWhole(QStringLiteral("dns put back"));
 
     // Every entry of the dial error table.
     for (std::uint16_t code : {930, 691, 619, 756, 650}) {

@@ -1,9 +1,11 @@
 # The helper's test rig, sourced by tests/helper/helper-bus-test and bench/helper_bus.sh
 # (root): a network namespace with a LAN on zr0 behind 10.200.0.254, a private bus of type
 # system with the system bus's default rules and our policy, a stand-in polkit authority
-# (python3-dbusmock's polkitd template) that allows our actions, and start_helper, which runs
-# zenrun-helperd in the namespace with the stand-in pppd and xl2tpd and every folder in $work.
-# `client ARGS` runs tests/helper/helper_client_driver as an unprivileged user. Needs $src and
+# (python3-dbusmock's polkitd template) that allows our actions (polkit_delay swaps in a slow
+# one), and start_helper, which runs zenrun-helperd in the namespace with the stand-in pppd and
+# xl2tpd and every folder in $work.
+# `client ARGS` runs tests/helper/helper_client_driver as an unprivileged user (`asuser PROGRAM
+# ARGS` another of the programs copied to $work/bin; in the namespace when USER_NETNS names it). Needs $src and
 # $build; leaves $work, $ns, $helperpid and DBUS_SYSTEM_BUS_ADDRESS set; cleans up on exit.
 py=/usr/bin/python3
 "$py" -c 'import dbus, dbusmock' 2>/dev/null || {
@@ -78,8 +80,26 @@ waitowned() {
 }
 
 "$py" -m dbusmock --system --template polkitd >"$work/polkit.out" 2>&1 &
+polkitpid=$!
 pids+=($!)
 waitowned org.freedesktop.PolicyKit1 || fail "the stand-in polkit did not start"
+# polkit_delay SECONDS: the authority answers "allowed" only after SECONDS, as while its agent
+# asks the user for a password (tests/helper/slow-polkit.py); 0 puts the usual stand-in back,
+# which allows our actions.
+polkit_delay() {
+  kill "$polkitpid" 2>/dev/null; wait "$polkitpid" 2>/dev/null || true
+  for _ in $(seq 100); do owned org.freedesktop.PolicyKit1 || break; sleep 0.05; done
+  if [ "$1" = 0 ]; then
+    "$py" -m dbusmock --system --template polkitd >>"$work/polkit.out" 2>&1 &
+  else
+    "$py" "$src/tests/helper/slow-polkit.py" "$1" >>"$work/polkit.out" 2>&1 &
+  fi
+  polkitpid=$!
+  pids+=($!)
+  waitowned org.freedesktop.PolicyKit1 || fail "the stand-in polkit did not start again"
+  [ "$1" = 0 ] && allow org.zenrun.helper.connect org.zenrun.helper.dns
+  return 0
+}
 allow() {
   local list="" a
   for a in "$@"; do list+="${list:+,}$a"; done
@@ -92,7 +112,8 @@ allow org.zenrun.helper.connect org.zenrun.helper.dns
 mkdir -p "$work/peers" "$work/pids" "$work/run" "$work/state" "$work/home" "$work/bin"
 # The unprivileged user may not reach the build folder (a checkout under /root): its programs
 # run from a copy of their own.
-install -m 0755 "$build/tests/helper/helper_client_driver" "$build/zenrun" "$work/bin/"
+install -m 0755 "$build/tests/helper/helper_client_driver" "$build/tests/app/helper_quit_client" \
+  "$build/zenrun" "$work/bin/"
 chmod 777 "$work/home"
 printf 'pty "pptp 127.0.0.9 --nolaunchpppd"\nname office\n' >"$work/peers/office-vpn"
 printf 'search example.lan\nnameserver 10.200.0.254\n' >"$work/resolv.conf"
@@ -111,10 +132,13 @@ start_helper() {
   waitowned org.zenrun.Helper1 || { cat "$work/helper.out" >&2; fail "the helper did not start"; }
 }
 
-client() {
-  exec setpriv --reuid=65534 --regid=65534 --clear-groups \
+asuser() {
+  local netns=()
+  [ -n "${USER_NETNS:-}" ] && netns=(ip netns exec "$USER_NETNS")
+  exec "${netns[@]}" setpriv --reuid=65534 --regid=65534 --clear-groups \
     env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
     DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" QT_QPA_PLATFORM=offscreen \
-    ZENRUN_PPP_RUNDIR="$work/run" "$work/bin/helper_client_driver" "$@"
+    ZENRUN_PPP_RUNDIR="$work/run" "$work/bin/$@"
 }
+client() { asuser helper_client_driver "$@"; }
 

@@ -8,22 +8,32 @@
 //                                                  killed (markers say how far it got)
 //   helper_client_driver denied GATEWAY            every change refused: prints what the user
 //                                                  reads
-//   helper_client_driver dns ADAPTER SERVER...     sets the adapter's servers, then waits
+//   helper_client_driver dns ADAPTER SERVER...     sets the adapter's servers (no server: puts
+//                                                  them back), then waits
 //   helper_client_driver echo ADDRESS COUNT        COUNT echoes at once; prints how they went
+//   helper_client_driver listen                    waits, printing what the user is told
+//   helper_client_driver stalled ADAPTER SERVER    against a helper that does not answer: a
+//                                                  read, a DNS change and a hang-up, timed
+//   helper_client_driver cancel ADAPTER SERVER     a DNS change whose wait is cancelled after a
+//                                                  second (Disconnect), then a read; waits
 //
 // Markers on standard output, one a line: "@ routes N", "@ entry", "@ dialled", "@ up",
-// "@ down", "@ text TEXT", "@ relayed 0|1", "@ echo answered N noanswer N failed N".
+// "@ down", "@ text TEXT", "@ relayed 0|1", "@ echo answered N noanswer N failed N",
+// "@ notice TEXT", "@ dns set after MS", "@ STEP MS" (stalled), "@ cancelled after MS",
+// "@ answers after MS", "@ waited".
 // Exit status 0 when the scenario went as its name says, 1 otherwise.
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <cstdio>
 
 #include "platform/clock.h"
 #include "platform/dns.h"
 #include "platform/helper/helpericmp.h"
+#include "platform/helper/helperlink.h"
 #include "platform/icmp.h"
 #include "platform/iphelper.h"
 #include "platform/notices.h"
@@ -179,6 +189,40 @@ int echo(Platform& p, const QString& address, int count) {
              .arg(failed.load()));
     return answered > 0 ? 0 : 1;
 }
+
+int stalled(Platform& p, const QString& adapter, const QString& server) {
+    QElapsedTimer t;
+    t.start();
+    const bool answered = p.notices->probe();
+    mark(QStringLiteral("probe %1").arg(t.restart()));
+    try {
+        p.dns->setNameServers(adapter, {server});
+        return 1;
+    } catch (const DnsError&) {
+    }
+    mark(QStringLiteral("dns %1").arg(t.restart()));
+    p.ras->disconnectEx(1, 10000, 50);
+    mark(QStringLiteral("hangup %1").arg(t.restart()));
+    return answered ? 1 : 0;
+}
+
+int cancel(Platform& p, const QString& adapter, const QString& server) {
+    QTimer::singleShot(1000, [&p] { p.helper->cancelWaits(); });
+    QElapsedTimer t;
+    t.start();
+    try {
+        p.dns->setNameServers(adapter, {server});
+        return 1;
+    } catch (const DnsError&) {
+        mark(QStringLiteral("cancelled after %1").arg(t.restart()));
+    }
+    if (!p.notices->probe()) return 1;
+    mark(QStringLiteral("answers after %1").arg(t.restart()));
+    // Past the moment polkit answers the question the cancelled call had raised.
+    p.clock->waitms(9000);
+    mark(QStringLiteral("waited"));
+    for (;;) p.clock->waitms(1000);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,10 +245,16 @@ int main(int argc, char** argv) {
         return denied(*platform, gateway);
     }
     if (what == QLatin1String("dns")) {
+        QElapsedTimer t;
+        t.start();
         platform->dns->setNameServers(args.value(1), args.mid(2));
-        mark(QStringLiteral("dns set"));
+        mark(QStringLiteral("dns set after %1").arg(t.elapsed()));
         for (;;) platform->clock->waitms(1000);
     }
+    if (what == QLatin1String("listen"))
+        for (;;) platform->clock->waitms(1000);
     if (what == QLatin1String("echo")) return echo(*platform, args.value(1), args.value(2).toInt());
+    if (what == QLatin1String("stalled")) return stalled(*platform, args.value(1), args.value(2));
+    if (what == QLatin1String("cancel")) return cancel(*platform, args.value(1), args.value(2));
     return 2;
 }

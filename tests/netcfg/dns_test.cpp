@@ -177,6 +177,50 @@ TEST_F(DnsFixture, TheDialUpAdapterHoldsExactlyTheLinksAddress) {
     EXPECT_EQ(writes(), (QList<SimAdapterDns::Write>{{QStringLiteral("eth0"), {}}}));
 }
 
+// What a confirmed choice wrote is told in the user's language; a choice that wrote nothing
+// says nothing.
+TEST_F(DnsFixture, TheUserIsToldWhatWasSetOrPutBack) {
+    QStringList told;
+    dns.onChanged = [&told](const QString& text) { told << text; };
+    sim.dns.setHandSet(QStringLiteral("eth0"),
+                       {QStringLiteral("1.1.1.1"), QStringLiteral("1.0.0.1")});
+    dns.getlocaldns();
+    dns.applychoice(DnsChoice::Restore, {});  // nothing changed in this run yet
+    dns.applychoice(DnsChoice::Keep, {});
+    EXPECT_TRUE(told.isEmpty());
+
+    dns.applychoice(DnsChoice::Custom, QStringLiteral("9.9.9.9, 1.1.1.1"));
+    dns.applychoice(DnsChoice::Restore, {});
+    session.localdnstype = QStringLiteral("3");
+    dns.applychoice(DnsChoice::Restore, {});
+    EXPECT_EQ(told, QStringList({QStringLiteral("DNS 服务器已设为 9.9.9.9, 1.1.1.1（eth0）"),
+                                 QStringLiteral("eth0 的 DNS 服务器已恢复原设置：1.1.1.1, 1.0.0.1"),
+                                 QStringLiteral("eth0 的 DNS 服务器已恢复为系统原有设置")}));
+
+    // English; with a link both adapters are named in one text.
+    told.clear();
+    session.langindex = 2;
+    linkUp();
+    sim.dns.setAdapters({
+        {QStringLiteral("eth0"), 3, QStringLiteral("192.168.1.1"), {}},
+        {QStringLiteral("ppp0"), 7, {}, {sim.ras.ipProjection(session.connhandle)->clientAddress}},
+    });
+    dns.applychoice(DnsChoice::Google, {});
+    dns.applychoice(DnsChoice::Restore, {});
+    EXPECT_EQ(told, QStringList({QStringLiteral("DNS servers set to 8.8.8.8, 8.8.4.4 (eth0, ppp0)"),
+                                 QStringLiteral("DNS servers of eth0 put back: the system's own")}));
+
+    // A failing write says nothing; no route entry 0 (nothing written) says nothing either.
+    told.clear();
+    sim.dns.setFailing(true);
+    dns.applychoice(DnsChoice::Google, {});
+    EXPECT_TRUE(told.isEmpty());
+    sim.dns.setFailing(false);
+    routerlist[0].destionation.clear();
+    dns.applychoice(DnsChoice::Google, {});
+    EXPECT_TRUE(told.isEmpty());
+}
+
 TEST_F(DnsFixture, FailuresAreSwallowedAndSkipTheRestOfThePair) {
     sim.dns.setFailing(true);
     EXPECT_NO_THROW(dns.applychoice(DnsChoice::Google, {}));
