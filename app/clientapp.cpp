@@ -237,8 +237,8 @@ void ClientApp::makeRoutes() {
 // --- Settings and DNS ------------------------------------------------------------------
 void ClientApp::makeDns() {
     if (!platform_.dns) return;
-    dns_ = std::make_unique<Dns>(session_, *platform_.dns, platform_.ras.get(),
-                                 routes_->routerlist);
+    dns_ =
+        std::make_unique<Dns>(session_, *platform_.dns, platform_.ras.get(), routes_->routerlist);
     std::shared_ptr<ServiceNotices> notices = platform_.notices;
     dns_->onChanged = [notices](const QString& text) { notices->news(text); };
 }

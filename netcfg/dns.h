@@ -50,8 +50,7 @@ private:
     std::optional<QString> localadapter();
     std::optional<QString> vpnadapter();
     // The adapter written, if any.
-    std::optional<QString> write(const std::optional<QString>& adapter,
-                                 const QString& dnsipgroup);
+    std::optional<QString> write(const std::optional<QString>& adapter, const QString& dnsipgroup);
     void setpair(const QString& dnsipgroup);
     void putback();
     void tell(const QString& english, const QString& chinese, const QStringList& args) const;

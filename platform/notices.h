@@ -6,8 +6,9 @@
 namespace zenrun {
 
 // What the platform has to tell the user itself: the privileged service cannot be reached or
-// does not answer, the system refused a change, or the service put the DNS servers back. The client's assembly decides the language and where the text
-// goes (the status label); until then texts are English and go nowhere.
+// does not answer, the system refused a change, or the service put the DNS servers back. The
+// client's assembly decides the language and where the text goes (the status label); until then
+// texts are English and go nowhere.
 class ServiceNotices {
 public:
     // The text in the user's language: English or the Chinese form.

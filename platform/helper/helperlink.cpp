@@ -78,8 +78,8 @@ HelperLink::Answer HelperLink::problem(Problem p, const QString& text) const {
     return {p, {}, text};
 }
 
-HelperLink::Answer HelperLink::call(const QString& method, const QList<QVariant>& args,
-                                    Wait wait, int patienceMs) const {
+HelperLink::Answer HelperLink::call(const QString& method, const QList<QVariant>& args, Wait wait,
+                                    int patienceMs) const {
     if (!connection_.isConnected()) return problem(Problem::Unreachable, unreachableText());
     // After a call the helper left unanswered, the next ones do not wait for it again.
     if (!waits_->mayCall()) return problem(Problem::NotAnswering, notAnsweringText());
@@ -93,7 +93,8 @@ HelperLink::Answer HelperLink::call(const QString& method, const QList<QVariant>
         waits_->silenced();
         return problem(Problem::NotAnswering, notAnsweringText());
     }
-    if (r.reply.type() == QDBusMessage::ReplyMessage) return {Problem::None, r.reply.arguments(), {}};
+    if (r.reply.type() == QDBusMessage::ReplyMessage)
+        return {Problem::None, r.reply.arguments(), {}};
     return failed(r.reply);
 }
 

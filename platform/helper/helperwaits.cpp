@@ -122,10 +122,9 @@ void HelperWaits::authorizing(bool asking) {
 
 void HelperWaits::nameServersRestored(const QString& adapter, const QStringList& servers) {
     const ServiceNotices& n = *notices_;
-    const QString list = servers.isEmpty()
-                             ? n.text(QStringLiteral("the system's own"),
-                                      QStringLiteral("系统原有设置"))
-                             : servers.join(QStringLiteral(", "));
+    const QString list = servers.isEmpty() ? n.text(QStringLiteral("the system's own"),
+                                                    QStringLiteral("系统原有设置"))
+                                           : servers.join(QStringLiteral(", "));
     n.news(n.text(QStringLiteral("The Zenrun service put back the DNS servers of %1: %2"),
                   QStringLiteral("Zenrun 服务已恢复 %1 的 DNS 服务器：%2"))
                .arg(adapter, list));

@@ -105,9 +105,9 @@ TEST_F(ClientVpn, ExitWhileConnectedDisconnectsAndHangsUp) {
 // mode): Disconnect pressed meanwhile does its work, and the connect ends where it was, with
 // no entry written and nothing dialled.
 TEST_F(ClientFixture, DisconnectPressedWhileAConnectWaitsEndsTheConnect) {
-    lineList = QStringLiteral("[华东电信]\n") +
-               lineentry(QStringLiteral("上海09"), QStringLiteral("10.1.0.9"),
-                         QStringLiteral("98%,1,2"));
+    lineList =
+        QStringLiteral("[华东电信]\n") +
+        lineentry(QStringLiteral("上海09"), QStringLiteral("10.1.0.9"), QStringLiteral("98%,1,2"));
     start();
     int checks = 0;
     sim.http.setHandler([this, &checks](const SimHttp::Request& r) {

@@ -207,8 +207,9 @@ TEST_F(DnsFixture, TheUserIsToldWhatWasSetOrPutBack) {
     });
     dns.applychoice(DnsChoice::Google, {});
     dns.applychoice(DnsChoice::Restore, {});
-    EXPECT_EQ(told, QStringList({QStringLiteral("DNS servers set to 8.8.8.8, 8.8.4.4 (eth0, ppp0)"),
-                                 QStringLiteral("DNS servers of eth0 put back: the system's own")}));
+    EXPECT_EQ(told,
+              QStringList({QStringLiteral("DNS servers set to 8.8.8.8, 8.8.4.4 (eth0, ppp0)"),
+                           QStringLiteral("DNS servers of eth0 put back: the system's own")}));
 
     // A failing write says nothing; no route entry 0 (nothing written) says nothing either.
     told.clear();
