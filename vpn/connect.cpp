@@ -136,6 +136,19 @@ void Connect::entryfailure(int code) {
     disconnect_.btn_disconnClick();
 }
 
+// The attempt ends as a disconnect ends one: the routes it added go too, so none is left
+// for the next connect to believe in.
+void Connect::dialfailed(int code) {
+    const Ras& ras = *platform_.ras;
+    form_.statuslabel->setText(
+        langtext(session_, QStringLiteral("Error cole:"), QStringLiteral("错误代码")) +
+        QString::number(code) + QLatin1Char('-') +
+        dialreasontext(session_.langindex, ras.statusReason(), ras.statusStr()));
+    routes_.delroutesonteardown();
+    idlelayout(form_, session_);
+    disconnect_.clearvpnentry();
+}
+
 bool Connect::ipcheck(bool rotation, DialCredentials& out) {
     const FormFields form = {{QStringLiteral("serverip"), session_.serverip},
                              {QStringLiteral("username"), session_.username},
@@ -282,13 +295,7 @@ void Connect::connect(bool rotation) {
     int code = ras.getDialParams();
     if (code == 0) code = ras.connectEx(session_.connhandle);
     if (code != 0) {
-        form_.statuslabel->setText(
-            langtext(session_, QStringLiteral("Error cole:"), QStringLiteral("错误代码")) +
-            QString::number(code) + QLatin1Char('-') +
-            dialreasontext(session_.langindex, ras.statusReason(), ras.statusStr()));
-        // The routes stay: the next disconnect or the exit removes them.
-        idlelayout(form_, session_);
-        disconnect_.clearvpnentry();
+        dialfailed(code);
         return;
     }
     form_.dialupstatus->setEnabled(true);

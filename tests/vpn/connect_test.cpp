@@ -304,7 +304,9 @@ TEST_F(Connect_, AMissingOrRefusingHelperIsSaidInTheStatusLabelNotTheAdviceBox) 
     }
 }
 
-TEST_F(Connect_, ADialThatCannotStartShowsItsCodeAndKeepsTheRoutes) {
+// A failed attempt ends as a disconnect would: the routes it added go with it, and the next
+// connect adds them afresh.
+TEST_F(Connect_, ADialThatCannotStartShowsItsCodeAndTakesItsRoutesOut) {
     session.langindex = 2;
     sim.ras.failNextConnect(633, QStringLiteral("no kernel PPP support (/dev/ppp)"));
     connectTo(QStringLiteral("T1"));
@@ -312,9 +314,30 @@ TEST_F(Connect_, ADialThatCannotStartShowsItsCodeAndKeepsTheRoutes) {
     EXPECT_TRUE(idle());
     EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
     EXPECT_TRUE(sim.ras.phonebook().empty()) << "clearvpnentry deleted the entry";
-    EXPECT_EQ(ourRoutes(), 1u);
-    EXPECT_TRUE(session.routesadded);
+    EXPECT_EQ(ourRoutes(), 0u);
+    EXPECT_FALSE(session.routesadded);
+    EXPECT_TRUE(routes->addedroutes().empty());
     EXPECT_FALSE(form->dialupstatus->enabled());
+    connectUp();
+    EXPECT_EQ(ourRoutes(), 1u);
+}
+
+// The routes are checked against the table, not our memory, whenever a connect finds them
+// marked as in place: a helper that restarted meanwhile removed them with its leftovers.
+TEST_F(Connect_, RoutesARestartedHelperRemovedAreAddedAgain) {
+    connectUp();
+    ASSERT_EQ(ourRoutes(), 1u);
+    const auto lan = std::vector<Ipv4Route>(sim.ipHelper.routes().begin(),
+                                            sim.ipHelper.routes().begin() + systemRoutes);
+    sim.ipHelper.setRoutes(lan);  // the helper's clean-up at its restart
+    // Still marked (the link's end was never seen): the next connect finds them missing.
+    session.connected = false;
+    idlelayout(*form, session);
+    connectUp();
+    EXPECT_TRUE(session.routesadded);
+    EXPECT_EQ(ourRoutes(), 1u);
+    disconnect->btn_disconnClick();
+    EXPECT_EQ(ourRoutes(), 0u);
 }
 
 // The dial-up service's reason reaches the user in the user's language; the service's own
