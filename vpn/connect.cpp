@@ -226,8 +226,18 @@ void Connect::connect(bool rotation) {
     Ras& ras = *platform_.ras;
     ras.pppDefault();
     bool pptp = form_.rb_pptp->isChecked();
-    if (form_.rb_lp2p->isChecked() && l2tp_.preparel2tp() == L2tpPreparation::Result::Unavailable)
+    if (form_.rb_lp2p->isChecked() && !l2tp_.parametersavailable())
         pptp = true;  // the radio buttons stay as the user left them
+    // A dial that cannot work is said at once, before the L2TP prompt, the parameter and the
+    // repair, and before the IP check and the routes.
+    if (const int code = ras.checkDialUp(!pptp); code != 0) {
+        if (code == rascode::kServiceUnreachable || code == rascode::kNotAuthorized)
+            entryfailure(code);
+        else
+            dialfailed(code);
+        return;
+    }
+    if (!pptp) l2tp_.prepareparameter();
 
     RasEntry& e = ras.entry();
     if (pptp) {

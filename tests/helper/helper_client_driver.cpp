@@ -10,9 +10,11 @@
 //                                                  reads
 //   helper_client_driver dns ADAPTER SERVER...     sets the adapter's servers, then waits
 //   helper_client_driver echo ADDRESS COUNT        COUNT echoes at once; prints how they went
+//   helper_client_driver preflight                 whether PPTP and L2TP dials can start
 //
 // Markers on standard output, one a line: "@ routes N", "@ entry", "@ dialled", "@ up",
-// "@ down", "@ text TEXT", "@ relayed 0|1", "@ echo answered N noanswer N failed N".
+// "@ down", "@ text TEXT", "@ relayed 0|1", "@ echo answered N noanswer N failed N",
+// "@ preflight pptp|l2tp CODE REASON TEXT".
 // Exit status 0 when the scenario went as its name says, 1 otherwise.
 
 #include <QApplication>
@@ -179,6 +181,20 @@ int echo(Platform& p, const QString& address, int count) {
              .arg(failed.load()));
     return answered > 0 ? 0 : 1;
 }
+// The dial's preflight, asked of the helper before anything is prepared for a dial.
+int preflight(Platform& p) {
+    int failed = 0;
+    for (const bool l2tp : {false, true}) {
+        const int code = p.ras->checkDialUp(l2tp);
+        mark(QStringLiteral("preflight %1 %2 %3 %4")
+                 .arg(l2tp ? QStringLiteral("l2tp") : QStringLiteral("pptp"))
+                 .arg(code)
+                 .arg(static_cast<int>(p.ras->statusReason()))
+                 .arg(code == 0 ? QString() : p.ras->statusStr()));
+        failed += code != 0;
+    }
+    return failed == 0 ? 0 : 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,5 +222,6 @@ int main(int argc, char** argv) {
         for (;;) platform->clock->waitms(1000);
     }
     if (what == QLatin1String("echo")) return echo(*platform, args.value(1), args.value(2).toInt());
+    if (what == QLatin1String("preflight")) return preflight(*platform);
     return 2;
 }
