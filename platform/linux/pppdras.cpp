@@ -147,12 +147,6 @@ PppdRas::Missing PppdRas::preflight(bool l2tp) const {
     return {};
 }
 
-int PppdRas::checkDialUp(bool l2tp) {
-    if (const Missing missing = preflight(l2tp); !missing.why.isEmpty())
-        return refuse(rascode::kPortNotAvailable, missing.reason, missing.why);
-    return 0;
-}
-
 // --- Entry editor
 
 std::optional<pppd::StoredEntry> PppdRas::readEntry(const QString& name) const {

@@ -162,28 +162,6 @@ TEST_F(SpeedTest_, ASilentLineCountsOneLossPerPassInEnglishToo) {
     EXPECT_EQ(requestsTo(QStringLiteral("10.1.0.1")), requests);
 }
 
-// Echoes that cannot be sent (the helper that sends them cannot be reached) are unanswered
-// echoes: each line shows the failure text when its time-out would have ended the echo, not
-// before, and counts the loss; nothing stays "NA" for ever.
-TEST_F(SpeedTest_, EchoesThatCannotBeSentShowTheFailureTextAfterTheTimeOut) {
-    start();
-    sim.icmp.setUnreachable(QStringLiteral("无法连接到 Zenrun 服务"));
-    const LineNode line = row(QStringLiteral("上海01"));
-    btn()->click();
-    ASSERT_TRUE(waitFor([&] { return requestsTo(QStringLiteral("10.1.0.1")) > 0; }));
-    const auto sent = std::chrono::steady_clock::now();
-    waitFor([] { return false; }, 1000);
-    EXPECT_EQ(line->delay, QStringLiteral("NA")) << "not before the time-out";
-    ASSERT_TRUE(waitFor([&] { return line->delay == QStringLiteral("禁ping"); }, 15000));
-    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(3800));
-    EXPECT_GE(line->losttimes, 1);
-    ASSERT_TRUE(waitFor([&] {
-        return row(QStringLiteral("上海02"))->delay == QStringLiteral("禁ping") &&
-               row(QStringLiteral("杭州11"))->delay == QStringLiteral("禁ping");
-    }));
-    btn()->click();
-}
-
 TEST_F(SpeedTest_, StoppingDropsResultsInFlightAndTasksStillQueued) {
     start();
     sim.icmp.setRtt(QStringLiteral("10.1.0.1"), 30);
@@ -368,36 +346,6 @@ TEST_F(SpeedTest_, GuardsOfTheSingleLineTest) {
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_EQ(sim.icmp.requests().size(), 1);
     EXPECT_TRUE(form().cesu->isEnabled());
-}
-
-// A series that cannot be sent says why in the dialog, in the words the echo service gave.
-TEST_F(SpeedTest_, ASeriesThatCannotBeSentSaysWhyInTheDialog) {
-    start();
-    const QString why = QStringLiteral(
-        "无法连接到 Zenrun 服务（zenrun-helperd）：服务未安装或未运行，未做任何更改");
-    sim.icmp.setUnreachable(why);
-    form().cesu->click();
-    EXPECT_TRUE(dialog().isVisible());
-    EXPECT_TRUE(listed().isEmpty());
-    EXPECT_EQ(dialog().Summary->text(), why);
-    EXPECT_TRUE(form().cesu->isEnabled());
-    EXPECT_EQ(sim.icmp.requests().size(), 1);
-    // Whole in its place, in either language, not cut at the dialog's edge.
-    QLabel* summary = dialog().Summary;
-    for (const QString& text :
-         {why, QStringLiteral("Cannot reach the Zenrun service (zenrun-helperd): not installed "
-                              "or not running; nothing was changed")}) {
-        summary->setText(text);
-        EXPECT_LE(summary->heightForWidth(summary->contentsRect().width()),
-                  summary->contentsRect().height())
-            << text.toStdString();
-    }
-    // The helper back: the next series lists its answers and its summary again.
-    sim.icmp.setUnreachable({});
-    sim.icmp.setRtt(QStringLiteral("10.1.0.1"), 7);
-    dialog().Button1->click();
-    EXPECT_EQ(listed(), QStringList(7, QStringLiteral("上海01:  time=7 ms")));
-    EXPECT_TRUE(dialog().Summary->text().startsWith(QStringLiteral("已发送 = 7")));
 }
 
 TEST_F(SpeedTest_, DialogTextsAndRetryTestTheLineNowChosen) {

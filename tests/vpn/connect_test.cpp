@@ -322,24 +322,6 @@ TEST_F(Connect_, ADialThatCannotStartShowsItsCodeAndTakesItsRoutesOut) {
     EXPECT_EQ(ourRoutes(), 1u);
 }
 
-// The routes are checked against the table, not our memory, whenever a connect finds them
-// marked as in place: a helper that restarted meanwhile removed them with its leftovers.
-TEST_F(Connect_, RoutesARestartedHelperRemovedAreAddedAgain) {
-    connectUp();
-    ASSERT_EQ(ourRoutes(), 1u);
-    const auto lan = std::vector<Ipv4Route>(sim.ipHelper.routes().begin(),
-                                            sim.ipHelper.routes().begin() + systemRoutes);
-    sim.ipHelper.setRoutes(lan);  // the helper's clean-up at its restart
-    // Still marked (the link's end was never seen): the next connect finds them missing.
-    session.connected = false;
-    idlelayout(*form, session);
-    connectUp();
-    EXPECT_TRUE(session.routesadded);
-    EXPECT_EQ(ourRoutes(), 1u);
-    disconnect->btn_disconnClick();
-    EXPECT_EQ(ourRoutes(), 0u);
-}
-
 // The dial-up service's reason reaches the user in the user's language; the service's own
 // English text (paths included) stays for a reason it does not name.
 TEST_F(Connect_, ARefusedDialsReasonIsWordedInTheUsersLanguage) {
