@@ -145,6 +145,14 @@ int HelperService::Dial(const QString& name, int& handle, QString& status, int& 
     return 0;
 }
 
+int HelperService::CheckDialUp(bool l2tp, QString& status, int& reason) {
+    caller();
+    const int code = h_.ras->checkDialUp(l2tp);
+    status = code == 0 ? QString() : h_.ras->statusStr();
+    reason = code == 0 ? 0 : static_cast<int>(h_.ras->statusReason());
+    return code;
+}
+
 ushort HelperService::GetLinkState(int handle) {
     if (!ownsLink(caller(), handle)) return kRasQueryFailed;
     h_.ras->currentStatusEx(handle);

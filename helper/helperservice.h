@@ -79,6 +79,8 @@ public slots:
     int GetDialParams(const QString& name, QString& user, QString& password, QString& status,
                       int& reason);
     int Dial(const QString& name, int& handle, QString& status, int& reason);
+    // Whether a dial can start here at all (kernel PPP, pppd, pptp or xl2tpd): a read.
+    int CheckDialUp(bool l2tp, QString& status, int& reason);
     ushort GetLinkState(int handle);
     ushort HangUp(int handle, int waitMs, int pollMs);
     int DeleteEntry(const QString& name, QString& status, int& reason);

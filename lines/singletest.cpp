@@ -63,14 +63,19 @@ void SingleTest::cesuClick() {
 
     running_ = true;
     form_.cesu->setEnabled(false);
+    QString why;  // the series ended because a request could not be sent, and the service said why
     for (int i = 0; i < kRequests; ++i) {
         const EchoReply reply = sendecho();
-        if (reply.status == EchoReply::Failed) break;
+        if (reply.status == EchoReply::Failed) {
+            why = reply.reason;
+            break;
+        }
         summary_.add(reply);
         ICMPReply(reply.rttMs);
         platform_.clock->processEvents();
     }
-    dialog_.Summary->setText(summary_.lines(session_.langindex).join(QLatin1Char('\n')));
+    dialog_.Summary->setText(
+        why.isEmpty() ? summary_.lines(session_.langindex).join(QLatin1Char('\n')) : why);
     form_.cesu->setEnabled(true);
     running_ = false;
 }

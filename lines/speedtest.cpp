@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
 #include "core/langtext.h"
 #include "core/session.h"
@@ -213,7 +214,8 @@ void SpeedTest::publishPass(bool resort) {
 
 void SpeedTest::tp1ProcessRequest(const Task& task) {
     if (!session_.pinging) return;  // the test ended while the task waited
-    keepResult(task, platform_.icmp->echo(task.ip, kPayload, kTtl, kTimeoutMs));
+    const auto sent = std::chrono::steady_clock::now();
+    keepResult(task, platform_.icmp->echo(task.ip, kPayload, kTtl, kTimeoutMs), sent);
 }
 
 void SpeedTest::dispatch(Task task) {
@@ -243,9 +245,10 @@ void SpeedTest::sendProbe(Task task) {
             slots_ = std::max({slots_, kMinWorkers, inFlight_});
         }
         const Task& t = task;
+        const auto sent = std::chrono::steady_clock::now();
         if (platform_.icmp->startEcho(
                 t.ip, kPayload, kTtl, kTimeoutMs,
-                [this, task](const EchoReply& reply) { received(task, reply); }))
+                [this, task, sent](const EchoReply& reply) { received(task, reply, sent); }))
             return;
         // No loop in this service: from now on each probe waits on a worker of the pool.
         noLoop_ = true;
@@ -258,8 +261,9 @@ void SpeedTest::sendProbe(Task task) {
     probeEnded();
 }
 
-void SpeedTest::received(const Task& task, const EchoReply& reply) {
-    if (session_.pinging) keepResult(task, reply);
+void SpeedTest::received(const Task& task, const EchoReply& reply,
+                         std::chrono::steady_clock::time_point sent) {
+    if (session_.pinging) keepResult(task, reply, sent);
     probeEnded();
 }
 
@@ -281,17 +285,29 @@ void SpeedTest::dropQueued() {
     waiting_.clear();
 }
 
-void SpeedTest::keepResult(const Task& task, const EchoReply& reply) {
-    if (!session_.pinging || reply.status == EchoReply::Failed) return;
+void SpeedTest::keepResult(const Task& task, const EchoReply& reply,
+                           std::chrono::steady_clock::time_point sent) {
+    if (!session_.pinging) return;
+    // An echo that failed on its own (an unusable address) leaves the line as it was. One
+    // that could not be sent because the service sending it is out of reach (reason given)
+    // is as silent as a line that never answers, and says so no sooner.
+    if (reply.status == EchoReply::Failed && reply.reason.isEmpty()) return;
+    const auto due = reply.status == EchoReply::Failed
+                         ? sent + std::chrono::milliseconds(kTimeoutMs)
+                         : std::chrono::steady_clock::time_point{};
     std::lock_guard lock(resultsMu_);
-    results_.push_back({task, reply.status == EchoReply::Answered, reply.rttMs});
+    results_.push_back({task, reply.status == EchoReply::Answered, reply.rttMs, due});
 }
 
 void SpeedTest::collect() {
     std::vector<Result> batch;
     {
+        const auto now = std::chrono::steady_clock::now();
         std::lock_guard lock(resultsMu_);
-        batch.swap(results_);
+        const auto later = std::stable_partition(results_.begin(), results_.end(),
+                                                 [now](const Result& r) { return r.due <= now; });
+        batch.assign(std::make_move_iterator(results_.begin()), std::make_move_iterator(later));
+        results_.erase(results_.begin(), later);
     }
     if (batch.empty()) return;
     for (const Result& r : batch) takeResult(r.task, r.answered, r.rttMs);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -74,6 +75,7 @@ private:
         Task task;
         bool answered;
         int rttMs;
+        std::chrono::steady_clock::time_point due;  // not shown before
     };
 
     void startSweep();
@@ -84,11 +86,14 @@ private:
     // The probe of a task: sent at once while fewer than kMaxWorkers are in flight, else queued.
     void dispatch(Task task);
     void sendProbe(Task task);
-    void received(const Task& task, const EchoReply& reply);
+    void received(const Task& task, const EchoReply& reply,
+                  std::chrono::steady_clock::time_point sent);
     void probeEnded();  // a probe sent by dispatch() ended: the next queued one goes
     void dropQueued();
-    // Any thread: a result for the next batch.
-    void keepResult(const Task& task, const EchoReply& reply);
+    // Any thread: a result for the next batch. An echo that could not be sent counts as one
+    // that was not answered, shown when its time-out would have ended it.
+    void keepResult(const Task& task, const EchoReply& reply,
+                    std::chrono::steady_clock::time_point sent);
     // UI thread: the results since the last batch into the records, one repaint.
     void collect();
     void takeResult(const Task& task, bool answered, int rttMs);

@@ -25,6 +25,8 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent) {
     Summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Summary->setTextFormat(Qt::PlainText);
     Summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A series that could not be sent says why in its place, in a sentence of its own.
+    Summary->setWordWrap(true);
     Button1 = new QPushButton(QStringLiteral("重新测试"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(120, 242, 100, 28);

@@ -115,6 +115,7 @@ void Routes::addroutes() {
     const auto ifIndex = ip_.interfaceFor(*firstHop);
     if (!ifIndex) return;
 
+    forgetmissing(*table);
     std::vector<Ipv4Route> batch;
     RouteSet known(added_.begin(), added_.end());
     for (const Tmyrouter& e : routerlist) {
@@ -133,8 +134,38 @@ void Routes::addroutes() {
         r.metric = templ.metric;
         if (known.insert(r).second) batch.push_back(r);
     }
-    if (batch.empty()) return;
+    install(batch);
+}
 
+// The added routes the table no longer holds are forgotten: a helper that restarted took them
+// out with what it found left over, or another program did. Remembering them would keep them
+// from being added again.
+std::vector<Ipv4Route> Routes::forgetmissing(const std::vector<Ipv4Route>& table) {
+    if (added_.empty()) return {};
+    const RouteSet inTable(table.begin(), table.end());
+    std::vector<Ipv4Route> missing;
+    std::size_t kept = 0;
+    for (const Ipv4Route& r : added_) {
+        if (inTable.contains(r))
+            added_[kept++] = r;
+        else
+            missing.push_back(r);
+    }
+    if (missing.empty()) return {};
+    added_.resize(kept);
+    journal_.write(added_);
+    return missing;
+}
+
+void Routes::restoremissing() {
+    if (added_.empty()) return;
+    const auto table = ip_.routeTable();
+    if (!table) return;  // nothing known: what we remember stays as it is
+    install(forgetmissing(*table));
+}
+
+void Routes::install(const std::vector<Ipv4Route>& batch) {
+    if (batch.empty()) return;
     // Journal first: a kill during the additions must not leave routes nobody knows of.
     // Written once: what may have gone in stays listed, and only a batch with refused
     // routes is written again, so the journal never names a route we did not add.
@@ -175,7 +206,12 @@ void Routes::com_gameClick() {
 }
 
 void Routes::addroutesonconnect() {
-    if (session_.routesadded) return;
+    try {
+        // In place already by our memory: the table says whether they still are.
+        if (session_.routesadded) return restoremissing();
+    } catch (...) {
+        return;
+    }
     try {
         if (controls_.routetype->currentIndex() == 0 ||
             !controls_.routetype->currentText().isEmpty())

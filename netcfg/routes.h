@@ -57,7 +57,9 @@ public:
     void com_gameClick();
 
     // A connect attempt, before the dial: adds the routes of the chosen mode unless they are
-    // in place already, and marks them as added even when adding failed.
+    // in place already, and marks them as added even when adding failed. Routes marked as
+    // added are checked against the system table, and those it no longer holds (a restarted
+    // helper removes what it finds left over) are added again.
     void addroutesonconnect();
     // Every tear-down: removes the routes when they were added, and clears the mark.
     void delroutesonteardown();
@@ -73,6 +75,10 @@ public:
 
 private:
     QString localgateway();
+    std::vector<Ipv4Route> forgetmissing(const std::vector<Ipv4Route>& table);
+    void restoremissing();
+    // Adds routes not yet added, journalled first; keeps those that may have gone in.
+    void install(const std::vector<Ipv4Route>& batch);
     bool isglobalname(const QString& name) const;
 
     Session& session_;

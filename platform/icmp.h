@@ -14,6 +14,9 @@ struct EchoReply {
     };
     Status status = Failed;
     int rttMs = 0;  // whole milliseconds, truncated
+    // Failed: why, worded for the user, where the service has more to say than that the
+    // request could not be sent (the service that sends it cannot be reached).
+    QString reason{};
 };
 
 // The ICMP echo service. A call blocks its thread until the reply or the time-out; any number

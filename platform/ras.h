@@ -160,6 +160,10 @@ public:
     QString dialPassword() const { return paramPassword_; }
     // Starts the dial of entryName() with the parameters read; see the class comment.
     virtual int connectEx(int& handle) = 0;
+    // Whether a dial of this kind can start here at all (kernel PPP support and the programs
+    // it needs), asked before anything is prepared for it. 0, or the code connectEx() would
+    // fail with, statusStr() and statusReason() set as it would set them. Changes nothing.
+    virtual int checkDialUp(bool l2tp) = 0;
     // The stored dial state (see above). Safe to read at any time.
     virtual std::uint16_t connectState() const = 0;
     virtual void currentStatusEx(int handle) = 0;

@@ -136,6 +136,19 @@ void Connect::entryfailure(int code) {
     disconnect_.btn_disconnClick();
 }
 
+// The attempt ends as a disconnect ends one: the routes it added go too, so none is left
+// for the next connect to believe in.
+void Connect::dialfailed(int code) {
+    const Ras& ras = *platform_.ras;
+    form_.statuslabel->setText(
+        langtext(session_, QStringLiteral("Error cole:"), QStringLiteral("错误代码")) +
+        QString::number(code) + QLatin1Char('-') +
+        dialreasontext(session_.langindex, ras.statusReason(), ras.statusStr()));
+    routes_.delroutesonteardown();
+    idlelayout(form_, session_);
+    disconnect_.clearvpnentry();
+}
+
 bool Connect::ipcheck(bool rotation, DialCredentials& out) {
     const FormFields form = {{QStringLiteral("serverip"), session_.serverip},
                              {QStringLiteral("username"), session_.username},
@@ -218,8 +231,20 @@ void Connect::connect(bool rotation) {
     Ras& ras = *platform_.ras;
     ras.pppDefault();
     bool pptp = form_.rb_pptp->isChecked();
-    if (form_.rb_lp2p->isChecked() && l2tp_.preparel2tp() == L2tpPreparation::Result::Unavailable)
+    if (form_.rb_lp2p->isChecked() && !l2tp_.parametersavailable())
         pptp = true;  // the radio buttons stay as the user left them
+    if (stopped()) return;
+    // A dial that cannot work is said at once, before the L2TP prompt, the parameter and the
+    // repair, and before the IP check and the routes.
+    if (const int code = ras.checkDialUp(!pptp); stopped() || code != 0) {
+        if (stopped()) return;
+        if (code == rascode::kServiceUnreachable || code == rascode::kNotAuthorized)
+            entryfailure(code);
+        else
+            dialfailed(code);
+        return;
+    }
+    if (!pptp) l2tp_.prepareparameter();
     if (stopped()) return;
 
     RasEntry& e = ras.entry();
@@ -290,13 +315,7 @@ void Connect::connect(bool rotation) {
     if (code == 0 && !stopped()) code = ras.connectEx(session_.connhandle);
     if (stopped()) return;
     if (code != 0) {
-        form_.statuslabel->setText(
-            langtext(session_, QStringLiteral("Error cole:"), QStringLiteral("错误代码")) +
-            QString::number(code) + QLatin1Char('-') +
-            dialreasontext(session_.langindex, ras.statusReason(), ras.statusStr()));
-        // The routes stay: the next disconnect or the exit removes them.
-        idlelayout(form_, session_);
-        disconnect_.clearvpnentry();
+        dialfailed(code);
         return;
     }
     form_.dialupstatus->setEnabled(true);

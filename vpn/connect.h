@@ -52,6 +52,8 @@ private:
     // False when connect ends here (the check already said why).
     bool ipcheck(bool rotation, DialCredentials& out);
     void entryfailure(int code);
+    // The dial could not start (or cannot here): its code and reason in the status label.
+    void dialfailed(int code);
 
     Session& session_;
     Platform& platform_;

@@ -34,25 +34,28 @@ void L2tpPreparation::createparameterkey(const Services& services) {
     }
 }
 
-L2tpPreparation::Result L2tpPreparation::preparel2tp() {
+bool L2tpPreparation::parametersavailable() {
+    if (registry_.keyExists(Hive::LocalMachine, QString::fromLatin1(kRasParametersKey)))
+        return true;
+    dialogs_.messageBox(
+        caption(),
+        langtext(session_,
+                 QStringLiteral("System error, does not support L2TP, will be linked with PPTP"),
+                 QStringLiteral("系统出错，不支持L2TP，将以PPTP模式连接")),
+        MsgIcon::Warning, MsgButtons::Ok);
+    return false;
+}
+
+void L2tpPreparation::prepareparameter() {
     const QString key = QString::fromLatin1(kRasParametersKey);
     const QString name = QString::fromLatin1(kProhibitIpSec);
-    if (!registry_.keyExists(Hive::LocalMachine, key)) {
-        dialogs_.messageBox(caption(),
-                            langtext(session_,
-                                     QStringLiteral("System error, does not support L2TP, will be "
-                                                    "linked with PPTP"),
-                                     QStringLiteral("系统出错，不支持L2TP，将以PPTP模式连接")),
-                            MsgIcon::Warning, MsgButtons::Ok);
-        return Result::Unavailable;
-    }
     std::optional<qint32> value;
     try {
         value = registry_.readInteger(Hive::LocalMachine, key, name);
     } catch (const RegistryError&) {
         // A value of another type is not 1: it is written over like a missing one.
     }
-    if (value && *value == 1) return Result::Ready;
+    if (value && *value == 1) return;
     try {
         registry_.writeInteger(Hive::LocalMachine, key, name, 1);
     } catch (...) {
@@ -74,7 +77,6 @@ L2tpPreparation::Result L2tpPreparation::preparel2tp() {
         langtext(session_, QStringLiteral("Setting L2TP parameters, please wait for 10 seconds..."),
                  QStringLiteral("正在进行L2TP设置，请稍等10秒左右......")));
     repair_.repairrasservice();
-    return Result::Ready;
 }
 
 void L2tpPreparation::L2TPQ1Click() {

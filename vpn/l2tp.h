@@ -14,8 +14,6 @@ class Tfrmmain;
 // protocol label.
 class L2tpPreparation {
 public:
-    enum class Result { Ready, Unavailable };
-
     L2tpPreparation(Session& session, Registry& registry, Dialogs& dialogs, Tfrmmain& form,
                     ServiceRepair& repair);
 
@@ -25,7 +23,14 @@ public:
     // go as PPTP with their message.
     void createparameterkey(const Services& services);
 
-    Result preparel2tp();
+    // The two steps of an L2TP connect's preparation; between them the connect checks that
+    // the dial can start at all, so that nothing is prepared for a dial that cannot work.
+    // First the parameter key: false (after its message) when it cannot be opened, and the
+    // attempt goes as PPTP.
+    bool parametersavailable();
+    // Then the value, with the first-use prompt and the repair when it was not 1.
+    void prepareparameter();
+
     void L2TPQ1Click();
     void rb_lp2pClick();
     void rb_pptpClick();

@@ -5,9 +5,11 @@
 
 namespace zenrun {
 
-HelperIcmp::HelperIcmp(const HelperLink& link) : link_(link) {
-    auto local = std::make_unique<LinuxIcmp>();
-    if (local->open(true) && local->mode() == LinuxIcmp::Mode::Datagram) local_ = std::move(local);
+HelperIcmp::HelperIcmp(const HelperLink& link, bool local) : link_(link) {
+    if (!local) return;
+    auto socket = std::make_unique<LinuxIcmp>();
+    if (socket->open(true) && socket->mode() == LinuxIcmp::Mode::Datagram)
+        local_ = std::move(socket);
 }
 
 HelperIcmp::~HelperIcmp() = default;
@@ -19,11 +21,38 @@ bool HelperIcmp::startEcho(const QString& address, int payloadBytes, int ttl, in
 
 EchoReply HelperIcmp::echo(const QString& address, int payloadBytes, int ttl, int timeoutMs) {
     if (local_) return local_->echo(address, payloadBytes, ttl, timeoutMs);
+    EchoReply r;
+    {
+        std::lock_guard lock(mu_);
+        if (down_) {
+            if (trying_ || Clock::now() < retry_) {
+                r.reason = downText_;
+                return r;
+            }
+            trying_ = true;
+        }
+    }
     const HelperLink::Answer a =
         link_.call(QStringLiteral("Echo"), {address, payloadBytes, ttl, timeoutMs},
                    HelperLink::Wait::Read, timeoutMs);
-    EchoReply r;
-    if (!a.ok()) return r;  // Failed: the request could not be sent
+    // Only a helper that could not be asked (absent or silent) makes the echoes pause and
+    // count as unanswered; a refused echo (over the helper's cap, an address it will not
+    // take) is that echo's own failure and leaves the line as it was.
+    const bool unreachable = a.problem == HelperLink::Problem::Unreachable ||
+                             a.problem == HelperLink::Problem::NotAnswering;
+    {
+        std::lock_guard lock(mu_);
+        trying_ = false;
+        down_ = unreachable;
+        if (down_) {
+            downText_ = a.text;
+            retry_ = Clock::now() + std::chrono::milliseconds(kRetryAfterMs);
+        }
+    }
+    if (!a.ok()) {
+        if (unreachable) r.reason = a.text;  // Failed: the request could not be sent
+        return r;
+    }
     const int status = a.at(0).toInt();
     if (status == EchoReply::Answered || status == EchoReply::NoAnswer)
         r.status = static_cast<EchoReply::Status>(status);

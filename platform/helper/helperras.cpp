@@ -111,6 +111,18 @@ int HelperRas::connectEx(int& handle) {
     return 0;
 }
 
+// A read: the helper looks at its own kernel and programs, which are the ones that dial.
+int HelperRas::checkDialUp(bool l2tp) {
+    const HelperLink::Answer a = link_.call(QStringLiteral("CheckDialUp"), {l2tp});
+    if (!a.ok()) return failed(a);
+    const int code = a.at(0).toInt();
+    if (code != 0) {
+        statusStr_ = a.at(1).toString();
+        statusReason_ = reasonOf(a.at(2));
+    }
+    return code;
+}
+
 void HelperRas::stateChanged(int handle, ushort state, const QString& reason) {
     if (handle != latest_) return;
     if (state >= 600 && state < 1000) {

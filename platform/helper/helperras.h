@@ -28,6 +28,7 @@ public:
 
     int getDialParams() override;
     int connectEx(int& handle) override;
+    int checkDialUp(bool l2tp) override;
     std::uint16_t connectState() const override { return state_; }
     void currentStatusEx(int handle) override;
     void disconnectEx(int handle, int waitMs = 3000, int pollMs = 50) override;

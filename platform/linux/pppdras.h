@@ -55,6 +55,12 @@ public:
 
     int getDialParams() override;
     int connectEx(int& handle) override;
+    int checkDialUp(bool l2tp) override {
+        const Missing missing = preflight(l2tp);
+        return missing.why.isEmpty()
+                   ? 0
+                   : refuse(rascode::kPortNotAvailable, missing.reason, missing.why);
+    }
     std::uint16_t connectState() const override { return state_; }
     void currentStatusEx(int handle) override;
     void disconnectEx(int handle, int waitMs = 3000, int pollMs = 50) override;

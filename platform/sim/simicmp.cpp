@@ -56,6 +56,11 @@ EchoReply SimIcmp::echo(const QString& address, int payloadBytes, int ttl, int t
     {
         std::unique_lock lock(mu_);
         if (recording_) requests_.append({address, payloadBytes, ttl, timeoutMs});
+        if (!unreachable_.isEmpty()) {
+            EchoReply failed;
+            failed.reason = unreachable_;
+            return failed;
+        }
         rtt = nextRtt(address);
         realTime = realTime_;
         ++waiting_;
@@ -120,6 +125,11 @@ void SimIcmp::setRtt(const QString& address, int rttMs) {
 void SimIcmp::setSilent(const QString& address) {
     std::lock_guard lock(mu_);
     setTableRtt(address, kSilent);
+}
+
+void SimIcmp::setUnreachable(const QString& reason) {
+    std::lock_guard lock(mu_);
+    unreachable_ = reason;
 }
 
 void SimIcmp::setUnusable(const QString& address) {

@@ -34,6 +34,9 @@ public:
     void setRtt(const QString& address, int rttMs);  // answers in rttMs
     void setSilent(const QString& address);          // never answers
     void setUnusable(const QString& address);        // the request cannot be sent
+    // Every request fails at once with this reason, as when the service that sends them
+    // cannot be reached (an empty reason: the table again).
+    void setUnreachable(const QString& reason);
     // The next requests to `address` answer in these round trips, one each, in order (a
     // negative one never answers); after the last, the address answers as set above.
     void script(const QString& address, const QList<int>& rttsMs);
@@ -77,6 +80,7 @@ private:
     QHash<QString, QList<int>> scripts_;
     std::set<QString> held_;
     QList<Request> requests_;
+    QString unreachable_;
     bool realTime_ = false;
     bool recording_ = true;
     int waiting_ = 0;

@@ -47,6 +47,8 @@ int SimIpHelper::addRoute(const Ipv4Route& route) {
 
 int SimIpHelper::deleteRoute(const Ipv4Route& route) {
     ++deleteCalls_;
+    if (auto f = deleteFailures_.find(route.destination); f != deleteFailures_.end() && f->second)
+        return f->second;
     const auto it = std::find_if(routes_.begin(), routes_.end(),
                                  [&](const Ipv4Route& r) { return r.sameRoute(route); });
     if (it == routes_.end()) return ESRCH;

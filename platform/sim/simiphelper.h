@@ -23,6 +23,8 @@ class SimIpHelper : public IpHelper {
     void setNeighbour(std::uint32_t address, int ifIndex) { neighbours_[address] = ifIndex; }
     void setTableReadable(bool readable) { readable_ = readable; }
     void failAdd(std::uint32_t destination, int error) { addFailures_[destination] = error; }
+    // Deleting a route to `destination` fails with `error` (0: succeeds again).
+    void failDelete(std::uint32_t destination, int error) { deleteFailures_[destination] = error; }
     int addCalls() const { return addCalls_; }
     int deleteCalls() const { return deleteCalls_; }
 
@@ -30,6 +32,7 @@ class SimIpHelper : public IpHelper {
     std::vector<Ipv4Route> routes_;
     std::map<std::uint32_t, int> neighbours_;
     std::map<std::uint32_t, int> addFailures_;
+    std::map<std::uint32_t, int> deleteFailures_;
     bool readable_ = true;
     int addCalls_ = 0;
     int deleteCalls_ = 0;

@@ -85,6 +85,11 @@ int SimRas::connectEx(int& handle) {
         statusReason_ = failConnectReason_;
         return code;
     }
+    if (!missingWhy_.isEmpty()) {
+        statusStr_ = missingWhy_;
+        statusReason_ = missingReason_;
+        return rascode::kPortNotAvailable;
+    }
     auto it = phonebook_.find(entryName_);
     if (it == phonebook_.end()) {
         statusStr_ = QStringLiteral("The phonebook entry does not exist.");
@@ -111,6 +116,14 @@ int SimRas::connectEx(int& handle) {
     stepTimers_[handle] = std::move(timer);
     schedule(handle, 0);
     return 0;
+}
+
+int SimRas::checkDialUp(bool l2tp) {
+    calls_ << (l2tp ? QStringLiteral("checkDialUp l2tp") : QStringLiteral("checkDialUp pptp"));
+    if (missingWhy_.isEmpty()) return 0;
+    statusStr_ = missingWhy_;
+    statusReason_ = missingReason_;
+    return rascode::kPortNotAvailable;
 }
 
 SimRas::Script SimRas::scriptFor(const QString& server) const {

@@ -58,6 +58,7 @@ public:
     QString phoneNumberOf(const QString& name) override;
     int getDialParams() override;
     int connectEx(int& handle) override;
+    int checkDialUp(bool l2tp) override;
     std::uint16_t connectState() const override { return state_.load(); }
     void currentStatusEx(int handle) override;
     void disconnectEx(int handle, int waitMs = 3000, int pollMs = 50) override;
@@ -89,6 +90,12 @@ public:
         failConnectReason_ = reason;
     }
     void failNextDelete(int code) { failDelete_ = code; }
+    // What this system lacks for dialling (kernel PPP, a program): every later checkDialUp()
+    // and connectEx() fails with 633, `why` and `reason`, until cleared with an empty `why`.
+    void setMissing(RasReason reason, const QString& why) {
+        missingReason_ = reason;
+        missingWhy_ = why;
+    }
     // Moves a dial to `state` now, as a notification would.
     void notify(int handle, std::uint16_t state);
     // The link ends by itself: later queries fail, onLinkEnded runs.
@@ -132,6 +139,8 @@ private:
     int failPut_ = 0, failDialProps_ = 0, failGetParams_ = 0, failConnect_ = 0, failDelete_ = 0;
     QString failConnectText_;
     RasReason failConnectReason_ = RasReason::Unknown;
+    RasReason missingReason_ = RasReason::Unknown;
+    QString missingWhy_;
     bool hangUpIgnored_ = false;
     QStringList calls_;
     RasEntry lastWritten_;

@@ -16,11 +16,12 @@
 //                                                  read, a DNS change and a hang-up, timed
 //   helper_client_driver cancel ADAPTER SERVER     a DNS change whose wait is cancelled after a
 //                                                  second (Disconnect), then a read; waits
+//   helper_client_driver preflight                 whether PPTP and L2TP dials can start
 //
 // Markers on standard output, one a line: "@ routes N", "@ entry", "@ dialled", "@ up",
 // "@ down", "@ text TEXT", "@ relayed 0|1", "@ echo answered N noanswer N failed N",
 // "@ notice TEXT", "@ dns set after MS", "@ STEP MS" (stalled), "@ cancelled after MS",
-// "@ answers after MS", "@ waited".
+// "@ answers after MS", "@ waited", "@ preflight pptp|l2tp CODE REASON TEXT".
 // Exit status 0 when the scenario went as its name says, 1 otherwise.
 
 #include <QApplication>
@@ -223,6 +224,21 @@ int cancel(Platform& p, const QString& adapter, const QString& server) {
     mark(QStringLiteral("waited"));
     for (;;) p.clock->waitms(1000);
 }
+
+// The dial's preflight, asked of the helper before anything is prepared for a dial.
+int preflight(Platform& p) {
+    int failed = 0;
+    for (const bool l2tp : {false, true}) {
+        const int code = p.ras->checkDialUp(l2tp);
+        mark(QStringLiteral("preflight %1 %2 %3 %4")
+                 .arg(l2tp ? QStringLiteral("l2tp") : QStringLiteral("pptp"))
+                 .arg(code)
+                 .arg(static_cast<int>(p.ras->statusReason()))
+                 .arg(code == 0 ? QString() : p.ras->statusStr()));
+        failed += code != 0;
+    }
+    return failed == 0 ? 0 : 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -256,5 +272,6 @@ int main(int argc, char** argv) {
     if (what == QLatin1String("echo")) return echo(*platform, args.value(1), args.value(2).toInt());
     if (what == QLatin1String("stalled")) return stalled(*platform, args.value(1), args.value(2));
     if (what == QLatin1String("cancel")) return cancel(*platform, args.value(1), args.value(2));
+    if (what == QLatin1String("preflight")) return preflight(*platform);
     return 2;
 }

@@ -247,6 +247,50 @@ TEST_F(RoutesTest, FailingAddStillMarksRoutesAddedSoTheTeardownRuns) {
     EXPECT_FALSE(session.routesadded);
 }
 
+// What the client remembers is checked against the table before a connect relies on it: a
+// helper that restarted has removed this client's routes as leftovers of a vanished client.
+TEST_F(RoutesTest, RoutesTheTableLostAreAddedAgainAtTheNextConnect) {
+    const std::vector<Ipv4Route> system = {lanRoute, defaultRoute};
+    routetype.addItem(QStringLiteral("全局加速"));
+    routes->routetypeChange();
+    routes->addroutesonconnect();
+    ASSERT_EQ(ours().size(), 1u);
+
+    // Still marked as added (no tear-down ran): the connect adds what went, and only that.
+    sim.setRoutes(system);
+    routes->addroutesonconnect();
+    EXPECT_EQ(ours().size(), 1u);
+    EXPECT_EQ(routes->addedroutes().size(), 1u);
+    EXPECT_EQ(RouteJournal(journalPath()).read().size(), 1u);
+    const int adds = sim.addCalls();
+    routes->addroutesonconnect();  // in place: nothing to do
+    EXPECT_EQ(sim.addCalls(), adds);
+
+    // A tear-down the helper could not carry out is remembered; the restart removed the
+    // route anyway, and the next connect must not take the memory for the route.
+    sim.failDelete(ip("203.0.113.7"), EPERM);
+    routes->delroutesonteardown();
+    EXPECT_FALSE(session.routesadded);
+    ASSERT_EQ(routes->addedroutes().size(), 1u);
+    sim.failDelete(ip("203.0.113.7"), 0);
+    sim.setRoutes(system);
+    routes->addroutesonconnect();
+    EXPECT_EQ(ours().size(), 1u);
+    EXPECT_EQ(routes->addedroutes().size(), 1u);
+    routes->delroutesonteardown();
+    EXPECT_TRUE(ours().empty());
+    EXPECT_FALSE(QFile::exists(journalPath()));
+
+    // An unreadable table proves nothing: the memory stays as it is.
+    routes->addroutesonconnect();
+    sim.setTableReadable(false);
+    routes->addroutesonconnect();
+    EXPECT_EQ(routes->addedroutes().size(), 1u);
+    sim.setTableReadable(true);
+    routes->delroutesonteardown();
+    EXPECT_TRUE(ours().empty());
+}
+
 TEST_F(RoutesTest, OneFailedAdditionDoesNotStopTheOthers) {
     loadList("[mode]\na=1.0.0.0|255.0.0.0\nb=2.0.0.0|255.0.0.0\nc=3.0.0.0|255.0.0.0\n");
     routetype.addItems({QStringLiteral("全局加速"), QStringLiteral("mode")});

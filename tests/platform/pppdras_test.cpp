@@ -292,6 +292,13 @@ TEST_F(PppdPreflight, NamesTheFirstMissingPieceInTheOrderAUserFixesThem) {
         const PppdRas::Missing missing = ras->preflight(c.l2tp);
         EXPECT_EQ(missing.why, c.says);
         EXPECT_EQ(missing.reason, c.reason);
+        // Asked before a dial: the code and words a failed dial would have.
+        const int code = ras->checkDialUp(c.l2tp);
+        EXPECT_EQ(code, c.says.isEmpty() ? 0 : rascode::kPortNotAvailable);
+        if (code != 0) {
+            EXPECT_EQ(ras->statusStr(), c.says);
+            EXPECT_EQ(ras->statusReason(), c.reason);
+        }
     }
 }
 

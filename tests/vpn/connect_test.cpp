@@ -304,7 +304,9 @@ TEST_F(Connect_, AMissingOrRefusingHelperIsSaidInTheStatusLabelNotTheAdviceBox) 
     }
 }
 
-TEST_F(Connect_, ADialThatCannotStartShowsItsCodeAndKeepsTheRoutes) {
+// A failed attempt ends as a disconnect would: the routes it added go with it, and the next
+// connect adds them afresh.
+TEST_F(Connect_, ADialThatCannotStartShowsItsCodeAndTakesItsRoutesOut) {
     session.langindex = 2;
     sim.ras.failNextConnect(633, QStringLiteral("no kernel PPP support (/dev/ppp)"));
     connectTo(QStringLiteral("T1"));
@@ -312,9 +314,12 @@ TEST_F(Connect_, ADialThatCannotStartShowsItsCodeAndKeepsTheRoutes) {
     EXPECT_TRUE(idle());
     EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
     EXPECT_TRUE(sim.ras.phonebook().empty()) << "clearvpnentry deleted the entry";
-    EXPECT_EQ(ourRoutes(), 1u);
-    EXPECT_TRUE(session.routesadded);
+    EXPECT_EQ(ourRoutes(), 0u);
+    EXPECT_FALSE(session.routesadded);
+    EXPECT_TRUE(routes->addedroutes().empty());
     EXPECT_FALSE(form->dialupstatus->enabled());
+    connectUp();
+    EXPECT_EQ(ourRoutes(), 1u);
 }
 
 // The dial-up service's reason reaches the user in the user's language; the service's own

@@ -76,6 +76,68 @@ TEST_F(L2tp_, APptpConnectNeverTouchesTheParameter) {
     EXPECT_TRUE(sim.services.calls().isEmpty());
 }
 
+// When this system cannot dial at all, the user reads why at once, worded as a failed dial
+// is; nothing is prepared for the dial: no prompt, no parameter, no repair, no back-end
+// request, no routes, no entry. Where the L2TP key is missing the attempt turns PPTP first,
+// and the PPTP dial is the one checked.
+TEST_F(L2tp_, ADialThatCannotWorkIsSaidBeforeAnythingIsPrepared) {
+    const QString fallback = QStringLiteral("系统出错，不支持L2TP，将以PPTP模式连接");
+    const struct {
+        int lang;
+        bool l2tp;
+        bool key;
+        RasReason reason;
+        const char* checked;
+        const char* shown;
+    } cases[] = {
+        {3, true, false, RasReason::PptpMissing, "checkDialUp pptp",
+         "錯誤代碼633-未安裝pptp（軟件包pptp-linux）"},
+        {1, true, true, RasReason::NoKernelPpp, "checkDialUp l2tp",
+         "错误代码633-系统内核不支持PPP（模块ppp_generic）"},
+        {2, true, true, RasReason::Xl2tpdMissing, "checkDialUp l2tp",
+         "Error cole:633-xl2tpd is not installed (package xl2tpd)"},
+        {1, false, true, RasReason::NeedsRoot, "checkDialUp pptp",
+         "错误代码633-拨号需要管理员权限，请以root身份运行"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        session.langindex = c.lang;
+        if (c.key) sim.registry.createKey(Hive::LocalMachine, kRasParametersKey);
+        ASSERT_EQ(sim.registry.keyExists(Hive::LocalMachine, kRasParametersKey), c.key);
+        sim.services.addProcess(900, QStringLiteral("xl2tpd"), kHostCmd);
+        sim.services.clearCalls();
+        sim.dialogs.boxes.clear();
+        sim.http.requests.clear();
+        sim.ras.clearCalls();
+        sim.ras.setMissing(c.reason, QStringLiteral("/dev/ppp: No such device"));
+        (c.l2tp ? form->rb_lp2p : form->rb_pptp)->setChecked(true);
+        const qint64 before = sim.clock.elapsedMs();
+        connectTo(QStringLiteral("T0"));  // a line whose credentials the back-end decides
+        EXPECT_EQ(status(), QString::fromUtf8(c.shown));
+        EXPECT_TRUE(idle());
+        EXPECT_EQ(boxes(), c.key ? QStringList{} : QStringList{langtext(c.lang, {}, fallback)});
+        EXPECT_FALSE(prohibit(sim.registry).has_value()) << "no parameter written";
+        EXPECT_TRUE(sim.services.calls().isEmpty()) << "no repair";
+        EXPECT_LT(sim.clock.elapsedMs() - before, 1000) << "no repair's waits";
+        EXPECT_TRUE(sim.http.requests.isEmpty()) << "no IP check";
+        EXPECT_EQ(ourRoutes(), 0u);
+        EXPECT_FALSE(session.routesadded);
+        EXPECT_EQ(sim.ras.calls().filter(QStringLiteral("checkDialUp")),
+                  QStringList{QString::fromLatin1(c.checked)});
+        EXPECT_TRUE(sim.ras.calls().filter(QStringLiteral("putAllEntryProps")).isEmpty());
+        sim.services.terminate(900);
+    }
+    // Once it can dial, the same L2TP connect prepares as before: the prompt, then the dial.
+    sim.ras.setMissing(RasReason::Unknown, {});
+    sim.registry.createKey(Hive::LocalMachine, kRasParametersKey);
+    sim.dialogs.boxes.clear();
+    form->rb_lp2p->setChecked(true);
+    connectTo(QStringLiteral("T1"));
+    EXPECT_EQ(boxes(), QStringList{kPrompt});
+    EXPECT_EQ(prohibit(sim.registry), 1);
+    EXPECT_EQ(sim.ras.lastWritten().strategy, VpnStrategy::L2tpOnly);
+}
+
 TEST_F(L2tp_, TheParameterKeyExistsWhereTheL2tpDaemonIsInstalled) {
     for (bool installed : {false, true}) {
         Services::DialUpHost h = sim.services.dialUpHost();
