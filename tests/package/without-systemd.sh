@@ -107,10 +107,10 @@ prerm=/var/lib/dpkg/info/zenrun.prerm
 start=$(date +%s%N)
 dpkg -P zenrun >"$work/purge.log" 2>&1 || { cat "$work/purge.log" >&2; fail "dpkg -P with a client using the helper"; }
 purge_ms=$(ms_since "$start")
+[ -z "$(helper_pids)" ] || fail "a helper still runs after the purge: $(helper_pids)"
 wait "$helperd" || fail "the helper the clients used did not end cleanly ($?)"
 again="$(awk '/uint32/ { print $2 }' "$work/again")"
 [ -n "$again" ] || fail "the bus did not start the helper again after the stop"
-[ -z "$(helper_pids)" ] || fail "a helper still runs after the purge: $(helper_pids)"
 [ -z "$(ip route show proto 231)" ] || fail "routes of ours are left: $(ip route show proto 231)"
 [ "$(resolv_shape)" = "$resolv_was" ] || fail "the resolver file is $(resolv_shape), was $resolv_was"
 [ ! -e /run/zenrun ] || fail "the purge left /run/zenrun"
