@@ -2,17 +2,19 @@
 // system bus (DBUS_SYSTEM_BUS_ADDRESS where set) and ends after a minute without clients and
 // links; bus activation starts it again.
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDir>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "helper/helperservice.h"
+#include "helper/selflimits.h"
 #include "platform/helper/helperwire.h"
 #include "platform/linux/hostservices.h"
 #include "platform/linux/linuxicmp.h"
@@ -27,8 +29,8 @@ using namespace zenrun;
 namespace {
 constexpr int kDefaultIdleExitMs = 60000;
 
-// SIGTERM (systemctl stop) and SIGINT reach the event loop through a socket pair, where the
-// clean-up may do everything a handler may not.
+// SIGTERM (systemctl stop, the package's removal) and SIGINT reach the event loop through a
+// socket pair, where the clean-up may do everything a handler may not.
 int stopPipe[2] = {-1, -1};
 void onStopSignal(int) {
     const char c = 0;
@@ -48,19 +50,46 @@ HostedServices host(const QString& stateDir) {
     h.icmp->open(false);  // raw: the helper is there for users the datagram socket refuses
     return h;
 }
+
+bool failed(const QString& why) {
+    if (why.isEmpty()) return false;
+    std::fprintf(stderr, "zenrun-helperd: %s\n", qPrintable(why));
+    return true;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+    // What we make is root's alone unless made otherwise on purpose (a resolver file made anew
+    // is 0644; one rewritten keeps its mode). Our systemd unit sets the same umask.
+    ::umask(0077);
+    if (failed(selflimits::limitCapabilities())) return 1;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zenrun-helperd"));
     helperbus::registerTypes();
 
     QString stateDir = qEnvironmentVariable("ZENRUN_STATE_DIR");
     if (stateDir.isEmpty()) stateDir = QStringLiteral("/var/lib/zenrun");
-    QDir().mkpath(stateDir);
+    const PppdRasPaths dialup = pppdRasPathsFromEnvironment();
+    for (const QString& folder : {stateDir, dialup.runDir})
+        if (failed(selflimits::privateFolder(folder))) return 1;
+    selflimits::PidFile pidFile;
+    if (failed(pidFile.take(dialup.runDir + QStringLiteral("/zenrun-helperd.pid")))) return 1;
     bool ok = false;
     int idleMs = qEnvironmentVariableIntValue("ZENRUN_HELPER_IDLE_MS", &ok);
     if (!ok || idleMs <= 0) idleMs = kDefaultIdleExitMs;
+
+    // Caught before anything is undone or changed: a stop that comes during the clean-up of
+    // leftovers waits in the socket for the event loop.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stopPipe) != 0) {
+        std::perror("zenrun-helperd: socketpair");
+        return 1;
+    }
+    struct sigaction stop {};
+    stop.sa_handler = onStopSignal;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGINT, &stop, nullptr);
 
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
@@ -68,26 +97,15 @@ int main(int argc, char** argv) {
                      qPrintable(bus.lastError().message()));
         return 1;
     }
-    const PppdRasPaths dialup = pppdRasPathsFromEnvironment();
     HelperService service(host(stateDir), bus, dialup.runDir + QStringLiteral("/helper.record"),
                           idleMs);
     service.cleanUpLeftovers();
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stopPipe) != 0) {
-        std::perror("zenrun-helperd: socketpair");
-        return 1;
-    }
     QSocketNotifier stopNotice(stopPipe[0], QSocketNotifier::Read);
     QObject::connect(&stopNotice, &QSocketNotifier::activated, &app, [&] {
         stopNotice.setEnabled(false);
         service.undoAll();
         QCoreApplication::quit();
     });
-    struct sigaction stop {};
-    stop.sa_handler = onStopSignal;
-    sigemptyset(&stop.sa_mask);
-    stop.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &stop, nullptr);
-    sigaction(SIGINT, &stop, nullptr);
     if (!bus.registerObject(QString::fromLatin1(helperbus::kPath), &service,
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)) {
         std::fprintf(stderr, "zenrun-helperd: cannot register the object\n");

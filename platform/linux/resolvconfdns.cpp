@@ -1,7 +1,7 @@
 #include "platform/linux/resolvconfdns.h"
 
-#include <cerrno>
-
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -32,32 +32,51 @@ QStringList serversIn(const QByteArray& text) {
     return out;
 }
 
+bool writeAll(int fd, const QByteArray& content) {
+    return ::write(fd, content.constData(), content.size()) == content.size();
+}
+
 // Written beside the target and renamed over it, so a reader sees the old file or the new
 // one; a symbolic link at `path` is replaced, not followed into a file another service owns.
-void replaceFile(const QString& path, const QByteArray& content) {
-    const QString tmp = path + QStringLiteral(".zenrun-tmp");
-    QFile f(tmp);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size() ||
-        !f.flush() || ::fsync(f.handle()) != 0) {
-        f.remove();
-        throw DnsError("cannot write " + path.toStdString());
-    }
-    f.close();
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                     QFileDevice::ReadOther);
-    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) == 0)
+// The mode is set outright: the helper's umask would make the file unreadable to others.
+void replaceFile(const QString& path, const QByteArray& content, mode_t mode) {
+    const QByteArray tmp = QFile::encodeName(path + QStringLiteral(".zenrun-tmp"));
+    ::unlink(tmp.constData());
+    const int fd =
+        ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    bool ok = fd >= 0 && ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(tmp.constData(), QFile::encodeName(path).constData()) == 0) return;
+    ::unlink(tmp.constData());
+    throw DnsError("cannot write " + path.toStdString());
+}
+
+// A regular resolver file is rewritten where it is: the same file keeps its owner, group and
+// mode, whatever the helper's umask, and a service unit that makes only this file writable
+// allows nothing else. The price is a short moment a reader may catch: the file is emptied
+// and at once filled with a single write, and a reader that catches it empty asks the default
+// server once. A write that fails puts the earlier
+// text back, which fits in the room it held, so no half-written list stays.
+void rewriteInPlace(const QString& path, const QByteArray& content) {
+    const QByteArray before = readAll(path).value_or(QByteArray());
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) throw DnsError("cannot write " + path.toStdString());
+    bool ok = ::ftruncate(fd, 0) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+    if (!ok && ::ftruncate(fd, 0) == 0 &&
+        ::pwrite(fd, before.constData(), before.size(), 0) == before.size())
+        ::fsync(fd);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) throw DnsError("cannot write " + path.toStdString());
+}
+
+// The resolver file: rewritten in place where it is a regular file, made anew otherwise.
+void writeResolver(const QString& path, const QByteArray& content) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        rewriteInPlace(path, content);
         return;
-    const int why = errno;
-    f.remove();
-    // The file alone may be writable, its folder not (the helper's service unit mounts just
-    // /etc/resolv.conf writable): then it is rewritten where it is, in one write.
-    if (why == EBUSY) {
-        QFile in(path);
-        if (in.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-            in.write(content) == content.size() && in.flush() && ::fsync(in.handle()) == 0)
-            return;
     }
-    throw DnsError("cannot replace " + path.toStdString());
+    replaceFile(path, content, 0644);
 }
 
 QString linkSuffix() {
@@ -92,9 +111,10 @@ void ResolvConfDns::keepCopy() {
     QDir().mkpath(QFileInfo(copyPath_).absolutePath());
     const QFileInfo info(path_);
     const auto text = readAll(path_);
-    replaceFile(copyPath_, text.value_or(QByteArray()));
+    replaceFile(copyPath_, text.value_or(QByteArray()), 0600);
     QFile::remove(copyPath_ + linkSuffix());
-    if (info.isSymLink()) replaceFile(copyPath_ + linkSuffix(), info.symLinkTarget().toUtf8());
+    if (info.isSymLink())
+        replaceFile(copyPath_ + linkSuffix(), info.symLinkTarget().toUtf8(), 0600);
 }
 
 void ResolvConfDns::putCopyBack() {
@@ -111,7 +131,7 @@ void ResolvConfDns::putCopyBack() {
             throw DnsError("cannot restore the link " + path_.toStdString());
         QFile::remove(copyPath_ + linkSuffix());
     } else {
-        replaceFile(path_, *copy);
+        writeResolver(path_, *copy);
     }
     QFile::remove(copyPath_);
 }
@@ -134,7 +154,7 @@ void ResolvConfDns::setNameServers(const QString&, const QStringList& servers) {
             continue;
         out += line + '\n';
     }
-    replaceFile(path_, out);
+    writeResolver(path_, out);
 }
 
 }  // namespace zenrun

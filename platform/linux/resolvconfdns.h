@@ -11,7 +11,8 @@ namespace zenrun {
 // for all adapters, so every adapter reads and writes the same list. Before the first change
 // the file as it was (or the link it was) is copied to `copyPath`; the servers written are
 // the hand-set list, the copy's servers the lease's, and an empty list puts the copy back.
-// Writes replace the file atomically, so a reader never sees half of it.
+// A regular resolver file is rewritten in place, emptied and filled with one write (its owner
+// and mode stay); a link is replaced by a file of mode 0644, never followed.
 class ResolvConfDns : public AdapterDns {
 public:
     using Lister = std::function<std::vector<NetAdapter>()>;

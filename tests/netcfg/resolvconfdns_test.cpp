@@ -2,6 +2,8 @@
 #include "platform/linux/resolvconfdns.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -65,13 +67,51 @@ TEST_F(ResolvFixture, WritesServersKeepsTheRestAndPutsTheOriginalBack) {
     EXPECT_TRUE(later->nameServers(QStringLiteral("eth0")).isEmpty());
 }
 
+// The helper runs with umask 0077 and without CAP_CHOWN: a file made anew would come back
+// unreadable to every user, or owned by root. The same file keeps its owner, group and mode
+// through a change, a second change and the way back.
+TEST_F(ResolvFixture, ARegularResolverFileIsRewrittenInPlace) {
+    write(path, kOriginal);
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_EQ(::chmod(name.constData(), 0664), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(name.constData(), &before), 0);
+    const mode_t umaskWas = ::umask(0077);
+    const auto same = [&](const char* when) {
+        struct stat now {};
+        ASSERT_EQ(::lstat(name.constData(), &now), 0) << when;
+        EXPECT_EQ(now.st_ino, before.st_ino) << when;
+        EXPECT_EQ(now.st_uid, before.st_uid) << when;
+        EXPECT_EQ(now.st_gid, before.st_gid) << when;
+        EXPECT_EQ(now.st_mode, before.st_mode) << when;
+    };
+    auto dns = make();
+    dns->setNameServers(QStringLiteral("eth0"), {QStringLiteral("8.8.8.8")});
+    EXPECT_TRUE(read(path).contains("\nnameserver 8.8.8.8\n"));
+    same("set");
+    dns->setNameServers(QStringLiteral("eth0"), {QStringLiteral("1.1.1.1")});
+    same("set again");
+    dns->setNameServers(QStringLiteral("eth0"), {});
+    EXPECT_EQ(read(path), kOriginal);
+    same("put back");
+    ::umask(umaskWas);
+}
+
 TEST_F(ResolvFixture, ALinkedResolverFileIsReplacedNotFollowedAndComesBackAsTheLink) {
     const QString target = dir.filePath(QStringLiteral("stub-resolv.conf"));
     write(target, "nameserver 127.0.0.53\n");
     ASSERT_TRUE(QFile::link(target, path));
     auto dns = make();
+    const mode_t umaskWas = ::umask(0077);
     dns->setNameServers(QStringLiteral("eth0"), {QStringLiteral("9.9.9.9")});
+    ::umask(umaskWas);
     EXPECT_FALSE(QFileInfo(path).isSymLink());
+    struct stat made {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0644u) << "every user's resolver reads it";
     EXPECT_EQ(read(target), "nameserver 127.0.0.53\n");  // the other service's file is untouched
     dns->setNameServers(QStringLiteral("eth0"), {});
     EXPECT_TRUE(QFileInfo(path).isSymLink());
