@@ -68,6 +68,22 @@ TEST_F(SpeedTestUnsent, EchoesThatCannotBeSentShowTheFailureTextAfterTheTimeOut)
     btn()->click();
 }
 
+// An echo that fails on its own, to an address it cannot use, is no loss: the line stays as
+// it was (only an unreachable service makes every line silent).
+TEST_F(SpeedTestUnsent, AnUnusableAddressLeavesItsLineAsItWas) {
+    start();
+    sim.icmp.setUnusable(QStringLiteral("10.1.0.1"));
+    sim.icmp.setRtt(QStringLiteral("10.1.0.2"), 20);
+    const LineNode line = row(QStringLiteral("上海01"));
+    btn()->click();
+    ASSERT_TRUE(waitFor([&] { return row(QStringLiteral("上海02"))->delay == QStringLiteral("18"); }));
+    ASSERT_TRUE(waitFor([&] { return requestsTo(QStringLiteral("10.1.0.1")) > 1; }));
+    waitFor([] { return false; }, 4500);
+    EXPECT_EQ(line->delay, QStringLiteral("NA"));
+    EXPECT_EQ(line->losttimes, 0);
+    btn()->click();
+}
+
 // A series that cannot be sent says why in the dialog, in the words the echo service gave.
 TEST_F(SpeedTestUnsent, ASeriesThatCannotBeSentSaysWhyInTheDialog) {
     start();

@@ -112,7 +112,7 @@ TEST_F(HelperIcmpTest, AHelperThatFailsIsAskedOnceThenAgainAfterThePause) {
 
     EchoReply first = echoFrom(icmp);
     EXPECT_EQ(first.status, EchoReply::Failed);
-    EXPECT_EQ(first.reason, link.unreachableText());
+    EXPECT_EQ(first.reason, link.notAnsweringText());
     EXPECT_EQ(helper.echoes, 1);
 
     // A speed test's workers meanwhile: each fails at once with the same words; none asks.
@@ -123,7 +123,7 @@ TEST_F(HelperIcmpTest, AHelperThatFailsIsAskedOnceThenAgainAfterThePause) {
         workers.emplace_back([&] {
             for (int j = 0; j < 5; ++j) {
                 const EchoReply r = icmp.echo(QStringLiteral("10.1.0.2"), 56, 64, 4000);
-                worded += r.status == EchoReply::Failed && r.reason == link.unreachableText();
+                worded += r.status == EchoReply::Failed && r.reason == link.notAnsweringText();
             }
         });
     for (std::thread& t : workers) t.join();
