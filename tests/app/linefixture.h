@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <chrono>
+#include <functional>
 #include <optional>
+#include <thread>
 
 #include "app/clientapp.h"
 #include "core/session.h"
@@ -18,6 +22,17 @@
 #include "ui/mainwindow.h"
 
 namespace zenrun::testing {
+
+// Runs the event loop until `done` holds or the real-time limit passes.
+inline bool waitFor(const std::function<bool()>& done, int limitMs = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 // Three areas; the second holds a line whose rate field is empty (later fields shift) and
 // one whose L2TP field is not a number; the first has a key with an empty value.

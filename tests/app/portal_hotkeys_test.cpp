@@ -9,12 +9,10 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "linefixture.h"
 #include "platform/hotkeyreport.h"
@@ -27,17 +25,9 @@
 namespace zenrun {
 namespace {
 
-bool gBus = false;  // the private bus is up
+using zenrun::testing::waitFor;
 
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return done();
-}
+bool gBus = false;  // the private bus is up
 
 // Lets queued signals and zero-time timers run.
 void settle(int ms = 300) {

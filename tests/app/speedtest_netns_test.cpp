@@ -41,16 +41,6 @@ qint64 nowNs() {
         .count();
 }
 
-bool waitFor(const std::function<bool()>& done, int limitMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        QApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 const std::map<QString, int> kDelays = {
     {"10.200.0.1", 5}, {"10.200.0.2", 50}, {"10.200.0.3", 120}, {"10.200.0.4", 480}};
 

@@ -28,17 +28,6 @@ using namespace zenrun::testing;
 
 namespace {
 
-// Runs the event loop until `done` holds or the real-time limit passes.
-bool waitFor(const std::function<bool()>& done, int limitMs = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 struct SpeedTest_ : ClientFixture {
     void TearDown() override { sim.icmp.releaseAll(); }
     SpeedTest& batch() { return app->speedTest(); }
