@@ -20,6 +20,7 @@
 #include "core/langtext.h"
 #include "core/session.h"
 #include "lines/linelist.h"
+#include "lines/linemodel.h"
 #include "lines/lineview.h"
 #include "netcfg/dns.h"
 #include "lines/linkwatcher.h"
@@ -33,6 +34,7 @@
 #include "platform/linux/qtdialogs.h"
 #include "platform/notices.h"
 #include "platform/platform.h"
+#include "platform/systemevents.h"
 #include "settings/settings.h"
 #include "settings/settingsform.h"
 #include "session/linerotation.h"
@@ -57,6 +59,7 @@ ClientApp::ClientApp(Session& session, Platform& platform, Options options)
 
 // The platform outlives the windows: it must not word or show anything through them later.
 ClientApp::~ClientApp() {
+    if (platform_.systemEvents) platform_.systemEvents->onChange = nullptr;
     platform_.notices->show = nullptr;
     platform_.notices->inform = nullptr;
     platform_.notices->word = nullptr;
@@ -295,6 +298,16 @@ void ClientApp::createVpn() {
     QObject::connect(f.rb_lp2p, &QRadioButton::clicked, &f, [l2tp] { l2tp->rb_lp2pClick(); });
     QObject::connect(f.rb_pptp, &QRadioButton::clicked, &f, [l2tp] { l2tp->rb_pptpClick(); });
 }
+
+// After a sleep or a change of the network a link may be gone before pppd's echo requests
+// notice it, and the delays measured before no longer tell how the lines answer from here.
+void ClientApp::wireSystemEvents() {
+    if (!platform_.systemEvents) return;
+    platform_.systemEvents->onChange = [this](SystemChange) {
+        lineView_->model().markStale();
+        dialMonitor_->checkNow();
+    };
+}
 // --- end Connection --------------------------------------------------------------------
 
 // --- Session supervision ---------------------------------------------------------------
@@ -331,6 +344,7 @@ bool ClientApp::start() {
     makeDns();
     createVpn();
     createSupervision();
+    wireSystemEvents();
     main_->web1->setFetchEnabled(options_.fetchPages);
     main_->web2->setFetchEnabled(options_.fetchPages);
     if (auto* qd = dynamic_cast<QtDialogs*>(platform_.dialogs.get()))

@@ -103,6 +103,7 @@ private:
     // Connect, dial monitor, disconnect, L2TP preparation, service repair
     void createVpn();
     void wireNotices();
+    void wireSystemEvents();
     std::unique_ptr<ServiceRepair> repair_;
     std::unique_ptr<Disconnect> disconnect_;
     std::unique_ptr<L2tpPreparation> l2tp_;

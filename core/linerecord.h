@@ -12,6 +12,7 @@ struct ps {
     QString name;        // line name (the key in the line list)
     QString delay;       // latency in ms as text, "NA" until measured
     qint32 losttimes = 0;
+    bool stale = false;  // delay measured before the computer slept or its network changed
     QString onlinerate;
     QString l2tpstatus;  // "yes"/"-" or "支持"/"不支持"
     QString marknum;     // line type code

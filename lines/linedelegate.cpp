@@ -41,7 +41,12 @@ void LineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         font.setBold(true);
         text = kFocusText;
     }
-    if (const std::optional<QColor> band = delaycolor(line->delay)) painter->fillRect(area, *band);
+    if (std::optional<QColor> band = delaycolor(line->delay)) {
+        // An old measurement keeps its band's lightness but loses its colour.
+        if (line->stale) band->setHsv(band->hsvHue(), 0, band->value(), band->alpha());
+        painter->fillRect(area, *band);
+    }
+    if (line->stale) text = kStaleText;
 
     painter->setPen(option.palette.color(QPalette::Mid));
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());

@@ -59,6 +59,7 @@ std::vector<LineNode> LineList::records(const LineBook& list, const QString& are
         // Shown afresh: not measured yet, in the language of the window.
         line->delay = QStringLiteral("NA");
         line->losttimes = 0;
+        line->stale = false;
         line->l2tpstatus = line->l2tp ? yes : no;
         out.push_back(line);
     }

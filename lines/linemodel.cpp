@@ -42,9 +42,12 @@ int LineModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant LineModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole) return {};
+    if (!index.isValid()) return {};
     const LineNode n = node(index.row());
-    return n ? QVariant(celltext(*n, index.column())) : QVariant();
+    if (!n) return {};
+    if (role == Qt::DisplayRole) return celltext(*n, index.column());
+    if (role == Qt::ForegroundRole && n->stale) return kStaleText;
+    return {};
 }
 
 QVariant LineModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -142,6 +145,7 @@ void LineModel::sortBy(int column, Qt::SortOrder direction) {
 void LineModel::setDelay(const LineNode& line, const QString& delay, bool lost) {
     if (!line) return;
     line->delay = delays_.get(delay);
+    line->stale = false;
     if (lost) ++line->losttimes;
     const int row = rowOf(line.get());
     if (row < 0) return;
@@ -150,6 +154,16 @@ void LineModel::setDelay(const LineNode& line, const QString& delay, bool lost) 
     changedFrom_ = changedFrom_ < 0 ? row : std::min(changedFrom_, row);
     changedTo_ = std::max(changedTo_, row);
     if (!flush_.isActive()) flush_.start();
+}
+
+void LineModel::markStale() {
+    bool any = false;
+    for (const LineNode& line : lines_) {
+        if (line->delay == QLatin1String("NA") || line->stale) continue;
+        line->stale = true;
+        any = true;
+    }
+    if (any) emit dataChanged(index(0, 0), index(rowCount() - 1, kLineColumns - 1));
 }
 
 void LineModel::flushChanges() {

@@ -41,6 +41,9 @@ public:
     // UI thread: stores a probe result in its record at once; its row is repainted with the
     // other results of the next kRepaintMs, by one dataChanged over their rows (no re-sort).
     void setDelay(const LineNode& line, const QString& delay, bool lost = false);
+    // The computer slept or its network changed: every delay measured so far may no longer
+    // hold. Such rows are shown greyed (Qt::ForegroundRole tells it) until their next result.
+    void markStale();
     // Repaints the rows of the results stored since the last repaint, now.
     void flushChanges();
     static constexpr int kRepaintMs = 50;

@@ -36,6 +36,8 @@ std::optional<QColor> delaycolor(const QString& delay);
 // Fill and text style of the focused row.
 inline const QColor kFocusFill{0x64, 0xC8, 0xFF};
 inline const QColor kFocusText{0x00, 0x00, 0xFF};
+// Text of a row whose delay was measured before the computer slept or its network changed.
+inline const QColor kStaleText{0x99, 0x99, 0x99};
 // Selection rectangle, blended over the list background.
 inline const QColor kSelectionColor{0x37, 0x6D, 0x7D};
 inline constexpr int kSelectionBlend = 200;

@@ -28,6 +28,7 @@
 #include "platform/linux/hostservices.h"
 #include "platform/linux/linuxicmp.h"
 #include "platform/linux/linuxshell.h"
+#include "platform/linux/linuxsystemevents.h"
 #include "platform/linux/netlinkiphelper.h"
 #include "platform/linux/pppdras.h"
 #include "platform/linux/procservices.h"
@@ -43,6 +44,7 @@
 #include "platform/regstore.h"
 #include "platform/services.h"
 #include "platform/shell.h"
+#include "platform/systemevents.h"
 #include "platform/sim/simadapterdns.h"
 #include "platform/sim/simicmp.h"
 #include "platform/sim/simiphelper.h"
@@ -177,6 +179,8 @@ std::unique_ptr<Platform> makePlatform(const PlatformOptions& options) {
                    ? std::make_unique<LinuxShell>(options.stateDir + QStringLiteral("/home"))
                    : std::make_unique<LinuxShell>();
     p->http = std::make_unique<QtHttp>();
+    // The demo's link is simulated, but the computer it runs on still sleeps and roams.
+    p->systemEvents = std::make_unique<LinuxSystemEvents>(QDBusConnection::systemBus());
     if (options.mode == PlatformMode::Demo) {
         p->stateDir = options.stateDir;
         p->ipHelper = demoIpHelper();

@@ -18,6 +18,7 @@ class Services;
 class Icmp;
 class HelperLink;
 class ServiceNotices;
+class SystemEvents;
 
 // The services the operating system provides, handed to the forms and logic classes.
 struct Platform {
@@ -47,6 +48,8 @@ struct Platform {
     std::unique_ptr<AdapterDns> dns;
     std::unique_ptr<Services> services;  // real: /proc, systemd; demo: simulated
     std::unique_ptr<Icmp> icmp;          // real: ICMP socket; demo: the demo data's delays
+    // Wake-ups and network changes. Real and demo: logind and rtnetlink of this machine.
+    std::unique_ptr<SystemEvents> systemEvents;
     // Folder for machine-wide state of the client itself (journals), created on demand.
     QString stateDir;
 

@@ -190,6 +190,16 @@ void DialMonitor::autodialstatusTimer() {
     if (session_.redialcount >= kRedialLimit) form_.autodialstatus->setEnabled(false);
 }
 
+void DialMonitor::checkNow() {
+    if (session_.connected && form_.autodialstatus->enabled()) {
+        autodialstatusTimer();
+    } else if (form_.dialupstatus->enabled()) {
+        // No status query here: it would put "no such link" in place of a dial error the
+        // dial already reported, and the error text would be lost.
+        dialupstatusTimer();
+    }
+}
+
 void DialMonitor::linkEnded(int handle) {
     if (!form_.autodialstatus->enabled() || handle != session_.connhandle) return;
     autodialstatusTimer();

@@ -33,6 +33,10 @@ public:
     // The dial-up service saw a link end by itself: the link watch runs at once instead of at
     // its next tick (up to 20 s later), when it is watching that link.
     void linkEnded(int handle);
+    // The computer woke up or its network changed under the link: a link that is up is
+    // checked now, as the link watch checks it, and a dial under way is looked at now, as its
+    // one-second timer looks; what is found is handled and worded as those would.
+    void checkNow();
 
     static constexpr int kRedialLimit = 200;
 

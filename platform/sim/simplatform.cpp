@@ -19,6 +19,7 @@ std::unique_ptr<Platform> build() {
     p->ras = std::make_unique<SimRas>(*p->clock);
     p->dns = std::make_unique<SimAdapterDns>();
     p->services = std::make_unique<SimServices>();
+    p->systemEvents = std::make_unique<SimSystemEvents>();
     p->stateDir = QStringLiteral("/nonexistent-state");
     return p;
 }
@@ -37,6 +38,7 @@ SimPlatform::SimPlatform()
       icmp(static_cast<SimIcmp&>(*owned->icmp)),
       ras(static_cast<SimRas&>(*owned->ras)),
       dns(static_cast<SimAdapterDns&>(*owned->dns)),
-      services(static_cast<SimServices&>(*owned->services)) {}
+      services(static_cast<SimServices&>(*owned->services)),
+      systemEvents(static_cast<SimSystemEvents&>(*owned->systemEvents)) {}
 
 }  // namespace zenrun

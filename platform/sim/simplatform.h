@@ -14,6 +14,7 @@
 #include "platform/sim/simras.h"
 #include "platform/sim/simservices.h"
 #include "platform/sim/simshell.h"
+#include "platform/sim/simsystemevents.h"
 
 namespace zenrun {
 
@@ -33,6 +34,7 @@ struct SimPlatform {
     SimRas& ras;
     SimAdapterDns& dns;
     SimServices& services;
+    SimSystemEvents& systemEvents;
 };
 
 }  // namespace zenrun
