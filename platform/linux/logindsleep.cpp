@@ -1,5 +1,6 @@
 #include "platform/linux/logindsleep.h"
 
+#include <QDBusError>
 #include <QLoggingCategory>
 
 namespace zenrun {
@@ -20,8 +21,8 @@ LogindSleep::LogindSleep(const QDBusConnection& bus) : bus_(bus) {
         qCInfo(lcSleep) << "no system bus: sleep and wake go unnoticed";
         return;
     }
-    listening_ = bus_.connect(kService, kPath, kInterface, kSignal, this,
-                              SLOT(prepareForSleep(bool)));
+    listening_ =
+        bus_.connect(kService, kPath, kInterface, kSignal, this, SLOT(prepareForSleep(bool)));
     if (!listening_) qCInfo(lcSleep) << "cannot listen to logind:" << bus_.lastError().message();
 }
 

@@ -1,10 +1,10 @@
 #include "platform/linux/routewatch.h"
 
 #include <arpa/inet.h>
-#include <linux/if_arp.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
+#include <net/if_arp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -113,7 +113,8 @@ void addRoute(Tables& t, const nlmsghdr* h) {
         const int nhLen = static_cast<int>(RTA_PAYLOAD(it->second));
         if (RTNH_OK(nh, nhLen)) {
             r.oif = nh->rtnh_ifindex;
-            const auto nha = attributes(RTNH_DATA(nh), nh->rtnh_len - static_cast<int>(RTNH_LENGTH(0)));
+            const auto nha =
+                attributes(RTNH_DATA(nh), nh->rtnh_len - static_cast<int>(RTNH_LENGTH(0)));
             r.gateway = addressAttr(nha, RTA_GATEWAY);
         }
     }
@@ -134,7 +135,8 @@ bool dump(int fd, unsigned short type, std::uint32_t seq, Each each) {
     *reinterpret_cast<unsigned char*>(&req.body) = AF_UNSPEC;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (sendto(fd, &req, req.h.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
+    if (sendto(fd, &req, req.h.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) <
+        0)
         return false;
     std::vector<char> buf(64 * 1024);
     for (;;) {
@@ -171,8 +173,7 @@ RouteWatch::Sockets RouteWatch::openSockets() {
     sockaddr_nl groups{};
     groups.nl_family = AF_NETLINK;
     groups.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE;
-    if (s.events >= 0 &&
-        bind(s.events, reinterpret_cast<sockaddr*>(&groups), sizeof groups) < 0) {
+    if (s.events >= 0 && bind(s.events, reinterpret_cast<sockaddr*>(&groups), sizeof groups) < 0) {
         close(s.events);
         s.events = -1;
     }

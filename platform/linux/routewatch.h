@@ -45,9 +45,9 @@ public:
     bool isOpen() const { return sockets_.events >= 0 && sockets_.query >= 0; }
 
     struct WayOut {
-        QString gateway;      // dotted quad; empty for a route without a gateway
-        QString interface;    // empty: no way out at all
-        bool up = false;      // administratively up and running
+        QString gateway;        // dotted quad; empty for a route without a gateway
+        QString interface;      // empty: no way out at all
+        bool up = false;        // administratively up and running
         QStringList addresses;  // its IPv4 addresses with prefix, sorted
         bool operator==(const WayOut&) const = default;
         QString text() const;

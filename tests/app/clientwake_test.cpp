@@ -56,10 +56,10 @@ TEST_F(ClientWake, ADeadLinkIsEndedAtOnceWithTheTextsOfADrop) {
     EXPECT_EQ(drop, (Seen{"已断开连接", "断开提示", "已经断开连接"}));
     form().btn_disconn->click();
 
-    for (const QString redial : {QStringLiteral("1"), QStringLiteral("2")}) {
+    for (const QString& redial : {QStringLiteral("1"), QStringLiteral("2")}) {
         for (SystemChange change : kChanges) {
-            SCOPED_TRACE(redial.toStdString() + (change == SystemChange::Resumed ? " resume"
-                                                                                  : " network"));
+            SCOPED_TRACE(redial.toStdString() +
+                         (change == SystemChange::Resumed ? " resume" : " network"));
             session.redialcheck = redial;
             connectUp();
             const int handle = session.connhandle;
@@ -145,8 +145,7 @@ TEST_F(ClientWake, DelaysMeasuredBeforeTheChangeAreGreyedUntilMeasuredAgain) {
     const LineNode fresh = row(QStringLiteral("上海01"));
     const int at = model().rowOf(fresh.get());
     auto foreground = [&](const QString& name) {
-        return model().data(model().index(model().rowOf(row(name).get()), 0),
-                            Qt::ForegroundRole);
+        return model().data(model().index(model().rowOf(row(name).get()), 0), Qt::ForegroundRole);
     };
     // The band's colour in the middle of a row's top line, as the list paints it.
     auto band = [&](int r) {

@@ -3,10 +3,9 @@
 // PrepareForSleep(true), and the same signal sent by anyone but logind, do not. The process
 // runs in a network namespace of its own (as root), so no change of the host's network can
 // check the link in its place. Skips when dbus-daemon or python3-dbusmock is missing.
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -47,7 +46,8 @@ struct MockLogind {
     }
     void prepareForSleep(bool sleeping) {
         const QDBusMessage reply = QDBusConnection::systemBus().call(
-            QDBusMessage::createMethodCall(kLogind, kPath, QStringLiteral("org.freedesktop.DBus.Mock"),
+            QDBusMessage::createMethodCall(kLogind, kPath,
+                                           QStringLiteral("org.freedesktop.DBus.Mock"),
                                            QStringLiteral("EmitSignal"))
             << kManager << QStringLiteral("PrepareForSleep") << QStringLiteral("b")
             << QVariantList{QVariant::fromValue(QDBusVariant(sleeping))});
@@ -78,8 +78,7 @@ TEST_F(WakeBus, LogindsWakeUpChecksTheLinkAtOnceItsGoingToSleepDoesNot) {
     logind.prepareForSleep(true);
     // The same signal from someone who is not logind.
     QDBusConnection::systemBus().send(
-        QDBusMessage::createSignal(kPath, kManager, QStringLiteral("PrepareForSleep"))
-        << false);
+        QDBusMessage::createSignal(kPath, kManager, QStringLiteral("PrepareForSleep")) << false);
     waitFor([] { return false; }, 1500);
     EXPECT_TRUE(sim.dialogs.balloons.empty());
     EXPECT_TRUE(session.connected);

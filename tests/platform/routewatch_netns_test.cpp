@@ -3,10 +3,9 @@
 // and a tunnel that takes the default route and gives it back, are not; the interface under
 // the tunnel going down is. Needs root; skips otherwise.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,7 +19,8 @@ namespace zenrun::testing {
 namespace {
 
 // Runs the event loop for `ms`, or until `done` holds.
-bool runFor(int ms, const std::function<bool()>& done = [] { return false; }) {
+bool runFor(
+    int ms, const std::function<bool()>& done = [] { return false; }) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -62,9 +62,7 @@ struct RouteWatchNetns : ::testing::Test {
             noticedAfterMs = sinceChange.isValid() ? sinceChange.elapsed() : -1;
         };
     }
-    void ip(QStringList args) {
-        ASSERT_TRUE(ns.in(args)) << args.join(' ').toStdString();
-    }
+    void ip(QStringList args) { ASSERT_TRUE(ns.in(args)) << args.join(' ').toStdString(); }
     // Waits for the one report a change must give, then makes sure no second follows.
     void expectOneReport() {
         const int before = changes;
@@ -133,8 +131,7 @@ TEST_F(RouteWatchNetns, TheTunnelsOwnRoutesAreNotReportedTheInterfaceUnderItIs) 
     sinceChange.start();
     ip({"link", "set", "zr1", "down"});  // the cable is pulled: zr0 loses its carrier
     expectOneReport();
-    EXPECT_EQ(watch->wayOut().text(),
-              QStringLiteral("zr0 via 10.200.0.254 (down) 10.200.0.1/24"));
+    EXPECT_EQ(watch->wayOut().text(), QStringLiteral("zr0 via 10.200.0.254 (down) 10.200.0.1/24"));
     ip({"link", "set", "zr1", "up"});
     expectOneReport();
 
