@@ -6,7 +6,7 @@
 namespace zenrun {
 
 namespace {
-Q_LOGGING_CATEGORY(lcSleep, "zenrun.systemevents")
+Q_LOGGING_CATEGORY(lcSleep, "zenrun.systemevents", QtWarningMsg)
 
 const QString kService = QStringLiteral("org.freedesktop.login1");
 const QString kPath = QStringLiteral("/org/freedesktop/login1");

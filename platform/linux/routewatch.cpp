@@ -20,7 +20,7 @@
 namespace zenrun {
 
 namespace {
-Q_LOGGING_CATEGORY(lcRoutes, "zenrun.systemevents")
+Q_LOGGING_CATEGORY(lcRoutes, "zenrun.systemevents", QtWarningMsg)
 
 constexpr int kReadTimeoutMs = 2000;  // a table read the kernel never finishes is given up
 

@@ -21,6 +21,7 @@ struct ClientWake : ClientFixture {
         form().btn_conn->click();
         sim.clock.advance(3000);
         ASSERT_TRUE(session.connected) << status().toStdString();
+        sim.clock.advance(1000);  // the post-connect balloon has been shown
     }
     // The link dies without the dial-up service telling anyone (pppd still waits for its
     // echo replies).
@@ -49,9 +50,10 @@ TEST_F(ClientWake, ADeadLinkIsEndedAtOnceWithTheTextsOfADrop) {
     // How the link watch's own tick words the same death.
     session.redialcheck = QStringLiteral("1");
     connectUp();
+    const auto shown = sim.dialogs.balloons.size();
     dieSilently();
     sim.clock.advance(20000);
-    ASSERT_EQ(sim.dialogs.balloons.size(), 1);
+    ASSERT_EQ(sim.dialogs.balloons.size(), shown + 1);
     const Seen drop = lastDrop();
     EXPECT_EQ(drop, (Seen{"已断开连接", "断开提示", "已经断开连接"}));
     form().btn_disconn->click();
@@ -101,8 +103,9 @@ TEST_F(ClientWake, ALiveLinkADialUnderWayAndAnIdleClientStayAsTheyAre) {
     EXPECT_EQ(status(), dialling);
     EXPECT_TRUE(form().dialupstatus->enabled());
     EXPECT_TRUE(form().dialupcheck->enabled());
-    sim.clock.advance(2500);
+    sim.clock.advance(3500);
     ASSERT_TRUE(session.connected);
+    const auto shown = sim.dialogs.balloons.size();  // the post-connect notice
 
     const int handle = session.connhandle;
     sim.ras.clearCalls();
@@ -110,7 +113,7 @@ TEST_F(ClientWake, ALiveLinkADialUnderWayAndAnIdleClientStayAsTheyAre) {
     EXPECT_TRUE(session.connected);
     EXPECT_EQ(session.connhandle, handle);
     EXPECT_EQ(status(), QStringLiteral("连接成功"));
-    EXPECT_TRUE(sim.dialogs.balloons.empty());
+    EXPECT_EQ(sim.dialogs.balloons.size(), shown);
     for (const QString& call : sim.ras.calls())
         EXPECT_FALSE(call.startsWith(QLatin1String("hangUp")) ||
                      call.startsWith(QLatin1String("connectEx")))

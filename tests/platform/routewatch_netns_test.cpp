@@ -105,7 +105,8 @@ TEST_F(RouteWatchNetns, ASwappedDefaultRouteIsReportedOnceAfterTheBurst) {
 
 TEST_F(RouteWatchNetns, ChangesBesideTheWayOutAreNotReported) {
     ip({"addr", "add", "10.200.1.9/24", "dev", "zr2"});
-    ip({"link", "add", "zr9", "type", "dummy"});
+    ip({"link", "add", "zr8", "type", "veth", "peer", "name", "zr9"});
+    ip({"link", "set", "zr8", "up"});
     ip({"link", "set", "zr9", "up"});
     ip({"addr", "add", "10.201.0.1/24", "dev", "zr9"});
     ip({"route", "add", "10.9.0.0/16", "via", "10.200.1.254", "dev", "zr2"});
