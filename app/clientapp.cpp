@@ -20,7 +20,6 @@
 #include "core/langtext.h"
 #include "core/session.h"
 #include "lines/linelist.h"
-#include "lines/linemodel.h"
 #include "lines/lineview.h"
 #include "netcfg/dns.h"
 #include "lines/linkwatcher.h"
@@ -304,7 +303,7 @@ void ClientApp::createVpn() {
 void ClientApp::wireSystemEvents() {
     if (!platform_.systemEvents) return;
     platform_.systemEvents->onChange = [this](SystemChange) {
-        lineView_->model().markStale();
+        speedTest_->markStale();
         dialMonitor_->checkNow();
     };
 }

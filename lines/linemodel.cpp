@@ -142,10 +142,10 @@ void LineModel::sortBy(int column, Qt::SortOrder direction) {
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void LineModel::setDelay(const LineNode& line, const QString& delay, bool lost) {
+void LineModel::setDelay(const LineNode& line, const QString& delay, bool lost, bool stale) {
     if (!line) return;
     line->delay = delays_.get(delay);
-    line->stale = false;
+    line->stale = stale;
     if (lost) ++line->losttimes;
     const int row = rowOf(line.get());
     if (row < 0) return;

@@ -40,7 +40,9 @@ public:
 
     // UI thread: stores a probe result in its record at once; its row is repainted with the
     // other results of the next kRepaintMs, by one dataChanged over their rows (no re-sort).
-    void setDelay(const LineNode& line, const QString& delay, bool lost = false);
+    // `stale`: measured before the computer slept or its network changed (see markStale).
+    void setDelay(const LineNode& line, const QString& delay, bool lost = false,
+                  bool stale = false);
     // The computer slept or its network changed: every delay measured so far may no longer
     // hold. Such rows are shown greyed (Qt::ForegroundRole tells it) until their next result.
     void markStale();

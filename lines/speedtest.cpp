@@ -162,7 +162,7 @@ void SpeedTest::pingthreadExecute() {
             }
             if (next < pass.size()) {
                 // A record's address is set when the list is read and never changes after.
-                Task task{pass[next], pass[next]->ip, generation_.load()};
+                Task task{pass[next], pass[next]->ip, generation_.load(), era_.load()};
                 ++next;
                 dispatch(std::move(task));
             }
@@ -316,10 +316,16 @@ void SpeedTest::collect() {
 
 void SpeedTest::takeResult(const Task& task, bool answered, int rttMs) {
     if (!session_.pinging || task.generation != generation_) return;
+    const bool stale = task.era != era_;
     if (answered)
-        view_.model().setDelay(task.line, QString::number(rttMs * 9 / 10));
+        view_.model().setDelay(task.line, QString::number(rttMs * 9 / 10), false, stale);
     else
-        view_.model().setDelay(task.line, failuretext(), true);
+        view_.model().setDelay(task.line, failuretext(), true, stale);
+}
+
+void SpeedTest::markStale() {
+    ++era_;
+    view_.model().markStale();
 }
 
 }  // namespace zenrun

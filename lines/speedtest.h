@@ -55,6 +55,9 @@ public:
     // Ends the test whether or not one runs: `pinging` false, the start caption, the sweep
     // asked to stop, `Timer1` off. No re-sort.
     void stop();
+    // The computer slept or its network changed: every delay shown so far is greyed until its
+    // line answers again, and so is one whose probe was sent before and answers after.
+    void markStale();
 
     // Captions of `btn_speed` in the current language.
     QString startCaption() const;
@@ -70,6 +73,7 @@ private:
         LineNode line;
         QString ip;
         std::uint64_t generation;
+        std::uint64_t era;  // of the network the probe was sent on
     };
     struct Result {
         Task task;
@@ -123,6 +127,8 @@ private:
     // Which test a result belongs to: a result of a stopped test is dropped even when a new
     // test has started before it arrived.
     std::atomic<std::uint64_t> generation_{0};
+    // Raised at each change of the network (markStale).
+    std::atomic<std::uint64_t> era_{0};
 
     // Sweep thread and what it shares with the UI thread, all under mu_.
     std::mutex mu_;

@@ -200,5 +200,26 @@ TEST_F(ClientWake, DelaysMeasuredBeforeTheChangeAreGreyedUntilMeasuredAgain) {
     for (const LineNode& n : view().lines()) EXPECT_FALSE(n->stale) << n->name.toStdString();
 }
 
+// A probe on its way when the network changed measured the old network: its answer is
+// shown, greyed. Every probe sent after the change clears the mark again.
+TEST_F(ClientWake, AProbeSentBeforeTheChangeAnswersGreyed) {
+    const QString address = QStringLiteral("10.1.0.1");
+    sim.icmp.setRtt(address, 40);
+    sim.icmp.hold(address);
+    form().btn_speed->click();
+    ASSERT_TRUE(waitFor([&] { return sim.icmp.waiting() > 0; }));
+    sim.icmp.setUnusable(address);  // later probes of the line change nothing
+    sim.systemEvents.resume();
+    sim.icmp.release(address);
+    const LineNode line = row(QStringLiteral("上海01"));
+    ASSERT_TRUE(waitFor([&] { return line->delay == QLatin1String("36"); }));
+    EXPECT_TRUE(line->stale);
+
+    sim.icmp.setRtt(address, 60);
+    ASSERT_TRUE(waitFor([&] { return line->delay == QLatin1String("54"); }));
+    EXPECT_FALSE(line->stale);
+    form().btn_speed->click();
+}
+
 }  // namespace
 }  // namespace zenrun::testing
