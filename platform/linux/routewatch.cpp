@@ -123,7 +123,7 @@ void addRoute(Tables& t, const nlmsghdr* h) {
 
 // Reads one table of the kernel (a dump request) and hands each entry to `each`.
 template <typename Header, typename Each>
-bool dump(int fd, unsigned short type, std::uint32_t seq, Each each) {
+bool dump(int fd, unsigned short type, unsigned char family, std::uint32_t seq, Each each) {
     struct {
         nlmsghdr h;
         Header body;
@@ -132,7 +132,7 @@ bool dump(int fd, unsigned short type, std::uint32_t seq, Each each) {
     req.h.nlmsg_type = type;
     req.h.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     req.h.nlmsg_seq = seq;
-    *reinterpret_cast<unsigned char*>(&req.body) = AF_UNSPEC;
+    *reinterpret_cast<unsigned char*>(&req.body) = family;  // each header starts with it
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
     if (sendto(fd, &req, req.h.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) <
@@ -235,9 +235,11 @@ std::optional<RouteWatch::WayOut> RouteWatch::look() const {
     static std::uint32_t seq = 0;
     Tables t;
     const int fd = sockets_.query;
-    if (!dump<ifinfomsg>(fd, RTM_GETLINK, ++seq, [&](const nlmsghdr* h) { addLink(t, h); }) ||
-        !dump<ifaddrmsg>(fd, RTM_GETADDR, ++seq, [&](const nlmsghdr* h) { addAddress(t, h); }) ||
-        !dump<rtmsg>(fd, RTM_GETROUTE, ++seq, [&](const nlmsghdr* h) { addRoute(t, h); }))
+    if (!dump<ifinfomsg>(fd, RTM_GETLINK, AF_UNSPEC, ++seq,
+                         [&](const nlmsghdr* h) { addLink(t, h); }) ||
+        !dump<ifaddrmsg>(fd, RTM_GETADDR, AF_INET, ++seq,
+                         [&](const nlmsghdr* h) { addAddress(t, h); }) ||
+        !dump<rtmsg>(fd, RTM_GETROUTE, AF_INET, ++seq, [&](const nlmsghdr* h) { addRoute(t, h); }))
         return std::nullopt;
 
     // The way out: the default route of least metric through an interface that is no tunnel.
