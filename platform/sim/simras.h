@@ -125,7 +125,7 @@ public:
     int lastHandle() const { return nextHandle_ - 1; }
     // Every operation called, in order ("putAllEntryProps 1211...", "connectEx", "hangUp 3"...).
     const QStringList& calls() const { return calls_; }
-    void clearCalls() { calls_.clear(); }
+    void clearCalls() { calls_ = QStringList(); }  // with its room: a long run clears often
     // The entry as written by the last putAllEntryProps.
     const RasEntry& lastWritten() const { return lastWritten_; }
     int watchedSlot() const { return watchedSlot_; }

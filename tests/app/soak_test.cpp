@@ -5,6 +5,7 @@
 // the first hour neither the heap, the QObjects nor the threads may grow.
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QThreadPool>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,8 +33,11 @@ constexpr qint64 kRotationDialMs = 3 * kSecond;  // its waits: 1 s before the ha
 constexpr qint64 kRedialWithinMs = 20 * kSecond;  // autodialstatus, at the latest
 constexpr qint64 kBackWithinMs = 25 * kSecond;    // a redial, or a rotation's dial, is up
 constexpr qint64 kChunkMs = 10 * kSecond;  // the real event loop runs between chunks
-constexpr std::size_t kHeapGrowthDay = 256 * 1024;      // hour 1 -> 24
-constexpr std::size_t kHeapGrowthHalfDay = 64 * 1024;   // hour 12 -> 24
+// The C library counts the blocks its per-thread caches hold for reuse as in use: with the
+// speed test's workers that drifts by some ten kilobytes a day while the blocks the client
+// holds stay within two.
+constexpr std::size_t kHeapGrowthDay = 256 * 1024;     // hour 1 -> 24
+constexpr std::size_t kHeapGrowthHalfDay = 64 * 1024;  // hour 12 -> 24
 constexpr unsigned kSeed = 20261213;
 constexpr int kLines = 6;
 
@@ -56,6 +60,9 @@ struct Soak : ClientFixture {
     int speedTestsEnded = 0;  // ended by a link-up before the user stopped them
 
     void SetUp() override {
+        // Qt's own pool lets its idle threads go after 30 s of real time, and makes them again
+        // when needed: kept, what is measured does not depend on how fast this machine is.
+        QThreadPool::globalInstance()->setExpiryTimeout(-1);
         census = std::make_unique<QObjectCensus>();
         ASSERT_TRUE(census->active()) << "this Qt offers no QObject hooks";
         samples.reserve(32);
@@ -157,15 +164,16 @@ struct Soak : ClientFixture {
         return n;
     }
 
-    // What the simulated platform keeps for tests is emptied first: it is not the client's.
+    // What the simulated platform keeps for tests is let go first, with its room: it is not
+    // the client's, and a list's room would follow the busiest hour so far.
     void sample() {
         harvestLinks(false);
-        sim.http.requests.clear();
+        sim.http.requests = {};
         sim.ras.clearCalls();
-        sim.dialogs.balloons.clear();
+        sim.dialogs.balloons = {};
         EXPECT_TRUE(sim.dialogs.boxes.isEmpty())
             << "at " << now() << " ms: " << sim.dialogs.boxes.front().text.toStdString();
-        sim.dialogs.boxes.clear();
+        sim.dialogs.boxes = {};
         const int threads = settledThreads();
         samples.push_back({now(), heapInUse(), census->live(), threads});
     }
@@ -228,7 +236,6 @@ TEST_F(Soak, ADayConnectedKeepsItsTimersAndDoesNotGrow) {
         steps.push_back({hour + 40 * kMinute, [this] { refreshLines(); }});
         steps.push_back({hour + kHour, [this] { sample(); }});
     }
-    const qint64 end = t0 + kDay;
 
     form().btn_conn->click();
     dropper->setEnabled(true);
@@ -239,7 +246,9 @@ TEST_F(Soak, ADayConnectedKeepsItsTimersAndDoesNotGrow) {
         runTo(s.at);
         s.run();
     }
-    ASSERT_EQ(now(), end);
+    // A line change due just before the last step ends a little later: its waits run on.
+    const qint64 end = now();
+    ASSERT_GE(end, t0 + kDay);
     harvestLinks(true);
     const double wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
