@@ -27,12 +27,12 @@ constexpr qint64 kSecond = 1000;
 constexpr qint64 kMinute = 60 * kSecond;
 constexpr qint64 kHour = 60 * kMinute;
 constexpr qint64 kDay = 24 * kHour;
-constexpr qint64 kReportMs = 218 * kSecond;     // statuscheck
-constexpr qint64 kRotationMs = 30 * kMinute;    // autochangeline: acltime + 10 s
-constexpr qint64 kRotationDialMs = 3 * kSecond;  // its waits: 1 s before the hang-up, 2 s after
+constexpr qint64 kReportMs = 218 * kSecond;       // statuscheck
+constexpr qint64 kRotationMs = 30 * kMinute;      // autochangeline: acltime + 10 s
+constexpr qint64 kRotationDialMs = 3 * kSecond;   // its waits: 1 s before the hang-up, 2 s after
 constexpr qint64 kRedialWithinMs = 20 * kSecond;  // autodialstatus, at the latest
 constexpr qint64 kBackWithinMs = 25 * kSecond;    // a redial, or a rotation's dial, is up
-constexpr qint64 kChunkMs = 10 * kSecond;  // the real event loop runs between chunks
+constexpr qint64 kChunkMs = 10 * kSecond;         // the real event loop runs between chunks
 // The C library counts the blocks its per-thread caches hold for reuse as in use: with the
 // speed test's workers that drifts by some ten kilobytes a day while the blocks the client
 // holds stay within two.
@@ -277,16 +277,26 @@ TEST_F(Soak, ADayConnectedKeepsItsTimersAndDoesNotGrow) {
         const auto it = std::lower_bound(v.begin(), v.end(), t);
         return it == v.end() ? std::numeric_limits<qint64>::max() : *it;
     };
+    QStringList unanswered, stayedDown;
     for (const qint64 d : drops)
-        EXPECT_LE(firstFrom(connects, d) - d, kRedialWithinMs) << "drop at " << d << " ms";
+        if (firstFrom(connects, d) - d > kRedialWithinMs) unanswered << QString::number(d);
+    EXPECT_TRUE(unanswered.isEmpty()) << unanswered.size() << " of " << drops.size()
+                                      << " drops not redialled within 20 s, the first at "
+                                      << unanswered.front().toStdString() << " ms";
     EXPECT_EQ(session.redialcount, static_cast<int>(drops.size()));
     qint64 down = 0;
     for (const Timeline::Link& l : timeline.links()) {
         if (l.ended < 0 || l.ended >= end) continue;
-        const qint64 back = firstFrom(linkUps, l.ended + 1) - l.ended;
-        EXPECT_LE(back, kBackWithinMs) << "link " << l.handle << " ended at " << l.ended << " ms";
-        if (l.up >= 0) down += std::min(back, end - l.ended);
+        const qint64 back = std::min(firstFrom(linkUps, l.ended + 1), end) - l.ended;
+        if (back > kBackWithinMs)
+            stayedDown << QStringLiteral("%1 ms after link %2 ended at %3 ms")
+                              .arg(back)
+                              .arg(l.handle)
+                              .arg(l.ended);
+        if (l.up >= 0) down += back;
     }
+    EXPECT_TRUE(stayedDown.isEmpty()) << stayedDown.size() << " times down for long, the first "
+                                      << stayedDown.front().toStdString();
 
     // The day must have been the day described.
     EXPECT_GE(drops.size(), 36u);
@@ -302,17 +312,33 @@ TEST_F(Soak, ADayConnectedKeepsItsTimersAndDoesNotGrow) {
     const Sample& h24 = samples[24];
     EXPECT_LE(h24.heap, h1.heap + kHeapGrowthDay);
     EXPECT_LE(h24.heap, h12.heap + kHeapGrowthHalfDay);
+    QStringList objects, threads;
+    for (const Sample& h : samples) {
+        objects << QString::number(h.objects);
+        threads << QString::number(h.threads);
+    }
     for (std::size_t h = 2; h < samples.size(); ++h) {
-        EXPECT_LE(samples[h].objects, h1.objects) << "QObjects at hour " << h;
-        EXPECT_EQ(samples[h].threads, h1.threads) << "threads at hour " << h;
+        if (samples[h].objects > h1.objects) {
+            ADD_FAILURE() << "more QObjects at hour " << h << " than at hour 1; by the hour: "
+                          << objects.join(QLatin1Char(' ')).toStdString();
+            break;
+        }
+    }
+    for (std::size_t h = 2; h < samples.size(); ++h) {
+        if (samples[h].threads != h1.threads) {
+            ADD_FAILURE() << "other threads at hour " << h << " than at hour 1; by the hour: "
+                          << threads.join(QLatin1Char(' ')).toStdString();
+            break;
+        }
     }
 
-    std::printf("soak: %zu reports (%zu owed), %zu line changes, %zu drops, %d redials, "
-                "%zu link-ups, %zu refreshes, %d speed tests (+%d ended by a link-up), "
-                "%.1f min down in all; %.1f s of real time\n",
-                reports.size(), owed.size(), rotations.size(), drops.size(),
-                session.redialcount, linkUps.size(), timeline.instants(Timeline::Refresh).size(),
-                speedTests, speedTestsEnded, static_cast<double>(down) / kMinute, wallSeconds);
+    std::printf(
+        "soak: %zu reports (%zu owed), %zu line changes, %zu drops, %d redials, "
+        "%zu link-ups, %zu refreshes, %d speed tests (+%d ended by a link-up), "
+        "%.1f min down in all; %.1f s of real time\n",
+        reports.size(), owed.size(), rotations.size(), drops.size(), session.redialcount,
+        linkUps.size(), timeline.instants(Timeline::Refresh).size(), speedTests, speedTestsEnded,
+        static_cast<double>(down) / kMinute, wallSeconds);
     for (std::size_t h = 0; h < samples.size(); ++h)
         std::printf("soak: hour %2zu  heap %8zu B  QObjects %5lld  threads %d\n", h,
                     samples[h].heap, samples[h].objects, samples[h].threads);

@@ -16,14 +16,24 @@ extern "C++" Q_DECL_IMPORT quintptr qtHookData[];
 namespace zenrun::testing {
 
 namespace {
-enum HookIndex { HookDataVersion = 0, HookDataSize = 1, QtVersion = 2, AddQObject = 3, RemoveQObject = 4 };
+enum HookIndex {
+    HookDataVersion = 0,
+    HookDataSize = 1,
+    QtVersion = 2,
+    AddQObject = 3,
+    RemoveQObject = 4
+};
 using ObjectCallback = void (*)(QObject*);
 
 std::atomic<long long> objectsCreated{0};
 std::atomic<long long> objectsDestroyed{0};
 
-void onAdd(QObject*) { objectsCreated.fetch_add(1, std::memory_order_relaxed); }
-void onRemove(QObject*) { objectsDestroyed.fetch_add(1, std::memory_order_relaxed); }
+void onAdd(QObject*) {
+    objectsCreated.fetch_add(1, std::memory_order_relaxed);
+}
+void onRemove(QObject*) {
+    objectsDestroyed.fetch_add(1, std::memory_order_relaxed);
+}
 }  // namespace
 
 std::size_t heapInUse() {
@@ -50,8 +60,7 @@ QObjectCensus::QObjectCensus() {
     previousAdd_ = qtHookData[AddQObject];
     previousRemove_ = qtHookData[RemoveQObject];
     qtHookData[AddQObject] = reinterpret_cast<quintptr>(static_cast<ObjectCallback>(&onAdd));
-    qtHookData[RemoveQObject] =
-        reinterpret_cast<quintptr>(static_cast<ObjectCallback>(&onRemove));
+    qtHookData[RemoveQObject] = reinterpret_cast<quintptr>(static_cast<ObjectCallback>(&onRemove));
     active_ = true;
 }
 
@@ -110,8 +119,8 @@ void ticksBetween(qint64 from, qint64 until, bool runEnds, qint64 periodMs,
 }
 }  // namespace
 
-std::vector<qint64> periodicTicks(const std::vector<qint64>& starts, qint64 endMs,
-                                  qint64 periodMs, std::vector<qint64>* ties) {
+std::vector<qint64> periodicTicks(const std::vector<qint64>& starts, qint64 endMs, qint64 periodMs,
+                                  std::vector<qint64>* ties) {
     std::vector<qint64> out;
     for (std::size_t i = 0; i < starts.size(); ++i) {
         const bool last = i + 1 == starts.size();

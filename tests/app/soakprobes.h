@@ -69,8 +69,8 @@ private:
 // A timer restarted at each of `starts` (ascending) with `periodMs`: the instants it fires
 // before the next start and before `endMs`. An instant that falls exactly on the next start
 // depends on which handler runs first; such instants go to `ties`.
-std::vector<qint64> periodicTicks(const std::vector<qint64>& starts, qint64 endMs,
-                                  qint64 periodMs, std::vector<qint64>* ties = nullptr);
+std::vector<qint64> periodicTicks(const std::vector<qint64>& starts, qint64 endMs, qint64 periodMs,
+                                  std::vector<qint64>* ties = nullptr);
 
 // The status reports a client owes: from each link-up (the client saw the link up), every
 // `periodMs` while that link lasts (until it ended on the simulated service, or `endMs`).
