@@ -102,6 +102,7 @@ int SimRas::connectEx(int& handle) {
     c.server = it->second.entry.phoneNumber;
     c.user = paramUser_;
     c.password = paramPassword_;
+    c.dialledAt = clock_.now();
     connections_[handle] = c;
     scripts_[handle] = scriptFor(c.server);
     nextStep_[handle] = 0;
@@ -164,11 +165,15 @@ void SimRas::notify(int handle, std::uint16_t state) {
     c.state = state;
     if (state == kRasConnected && !c.up) {
         c.up = true;
+        c.upAt = clock_.now();
         c.projection.clientAddress = QStringLiteral("10.8.0.%1").arg(handle % 250 + 2);
         c.projection.serverAddress = QStringLiteral("10.8.0.1");
         c.projection.interfaceName = QStringLiteral("ppp0");
     }
-    if (dialError(state)) c.ended = true;
+    if (dialError(state)) {
+        c.ended = true;
+        c.endedAt = clock_.now();
+    }
     if (handle == dialHandle_) state_ = state;
 }
 
@@ -177,6 +182,8 @@ void SimRas::dropLink(int handle) {
     if (it == connections_.end() || it->second.ended) return;
     const bool wasUp = it->second.up;
     it->second.ended = true;
+    it->second.endedAt = clock_.now();
+    it->second.dropped = true;
     it->second.up = false;
     it->second.state = kRasDisconnected;
     if (auto t = stepTimers_.find(handle); t != stepTimers_.end()) t->second->setEnabled(false);
@@ -197,6 +204,7 @@ void SimRas::disconnectEx(int handle, int waitMs, int pollMs) {
     calls_ << QStringLiteral("hangUp %1").arg(handle);
     auto it = connections_.find(handle);
     if (it != connections_.end() && !hangUpIgnored_) {
+        if (!it->second.ended) it->second.endedAt = clock_.now();
         it->second.ended = true;
         it->second.up = false;
         it->second.state = kRasDisconnected;
@@ -249,6 +257,20 @@ void SimRas::resetPerfStats() {
     baseSent_ = c ? c->sent : 0;
     baseReceived_ = c ? c->received : 0;
     shownSent_ = shownReceived_ = 0;
+}
+
+void SimRas::forgetEnded() {
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if (!it->second.ended) {
+            ++it;
+            continue;
+        }
+        const int handle = it->first;
+        stepTimers_.erase(handle);
+        scripts_.erase(handle);
+        nextStep_.erase(handle);
+        it = connections_.erase(it);
+    }
 }
 
 const SimRas::Connection* SimRas::connection(int handle) const {

@@ -46,6 +46,13 @@ public:
         std::uint64_t sent = 0;
         std::uint64_t received = 0;
         RasProjection projection;
+        // When the dial started, the link came up and the connection ended (null until
+        // then), on the clock given; `dropped` when the link ended by itself (dropLink or a
+        // script), not at a hang-up.
+        QDateTime dialledAt;
+        QDateTime upAt;
+        QDateTime endedAt;
+        bool dropped = false;
     };
 
     explicit SimRas(Clock& clock);
@@ -110,10 +117,15 @@ public:
 
     const std::map<QString, Stored>& phonebook() const { return phonebook_; }
     const Connection* connection(int handle) const;
+    // Every connection record, by handle (the ended ones too, until forgetEnded()).
+    const std::map<int, Connection>& connections() const { return connections_; }
+    // Forgets the ended connections, so that a long run keeps only the live ones; their
+    // handles then answer as ended ones do. Not from a dial's own step.
+    void forgetEnded();
     int lastHandle() const { return nextHandle_ - 1; }
     // Every operation called, in order ("putAllEntryProps 1211...", "connectEx", "hangUp 3"...).
     const QStringList& calls() const { return calls_; }
-    void clearCalls() { calls_.clear(); }
+    void clearCalls() { calls_ = QStringList(); }  // with its room: a long run clears often
     // The entry as written by the last putAllEntryProps.
     const RasEntry& lastWritten() const { return lastWritten_; }
     int watchedSlot() const { return watchedSlot_; }

@@ -73,6 +73,58 @@ TEST_F(SimRasTest, FailuresDropsAndQueriesOfDeadHandles) {
     EXPECT_EQ(none, 0);
 }
 
+// A long run reads when each dial started, came up and ended, and forgets the ended ones.
+TEST_F(SimRasTest, ConnectionsKeepTheirInstantsUntilForgotten) {
+    const QDateTime t0 = clock.now();
+    auto at = [&](const QDateTime& t) { return t.isNull() ? -1 : t0.msecsTo(t); };
+    ras.setScriptFor(QStringLiteral("10.1.0.6"), SimRas::failsWith(691, 1500));
+    const int dropped = dial(QStringLiteral("a"), QStringLiteral("10.1.0.1"));
+    clock.advance(5000);
+    ras.dropLink(dropped);
+    const int hung = dial(QStringLiteral("b"), QStringLiteral("10.1.0.1"));
+    clock.advance(1000);
+    ras.disconnectEx(hung);
+    const int refused = dial(QStringLiteral("c"), QStringLiteral("10.1.0.6"));
+    clock.advance(2000);
+    const int live = dial(QStringLiteral("d"), QStringLiteral("10.1.0.1"));
+    clock.advance(2000);
+    ras.disconnectEx(hung);  // a second hang-up does not move its end
+
+    struct Want {
+        int handle;
+        qint64 dialled, up, ended;
+        bool dropped;
+    };
+    const Want table[] = {
+        {dropped, 0, 2000, 5000, true},
+        {hung, 5000, -1, 6000, false},
+        {refused, 6000, -1, 7500, false},
+        {live, 8000, 10000, -1, false},
+    };
+    for (const Want& w : table) {
+        SCOPED_TRACE(w.handle);
+        const SimRas::Connection* c = ras.connection(w.handle);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(at(c->dialledAt), w.dialled);
+        EXPECT_EQ(at(c->upAt), w.up);
+        EXPECT_EQ(at(c->endedAt), w.ended);
+        EXPECT_EQ(c->dropped, w.dropped);
+    }
+
+    ras.forgetEnded();
+    ASSERT_EQ(ras.connections().size(), 1u);
+    EXPECT_EQ(ras.connections().begin()->first, live);
+    ras.currentStatusEx(dropped);
+    EXPECT_EQ(ras.connectState(), kRasQueryFailed);
+    ras.disconnectEx(hung);  // a forgotten handle hangs up like a dead one
+    ras.currentStatusEx(live);
+    EXPECT_EQ(ras.connectState(), kRasConnected);
+    const int next = dial(QStringLiteral("e"), QStringLiteral("10.1.0.1"));
+    EXPECT_GT(next, live) << "handles are never reused";
+    clock.advance(2000);
+    EXPECT_TRUE(ras.connection(next)->up);
+}
+
 TEST_F(SimRasTest, HangUpPollsUntilDisconnectedOrTimeOut) {
     const int h = dial(QStringLiteral("3"), QStringLiteral("10.1.0.1"));
     clock.advance(2000);
