@@ -2,6 +2,7 @@
 
 #include <QDBusError>
 #include <QLoggingCategory>
+#include <utility>
 
 namespace zenrun {
 
@@ -16,7 +17,7 @@ const QString kSignal = QStringLiteral("PrepareForSleep");
 
 // The match names the service: a signal of that name from anyone else on the bus is not
 // logind's and is not heard.
-LogindSleep::LogindSleep(const QDBusConnection& bus) : bus_(bus) {
+LogindSleep::LogindSleep(QDBusConnection bus) : bus_(std::move(bus)) {
     if (!bus_.isConnected()) {
         qCInfo(lcSleep) << "no system bus: sleep and wake go unnoticed";
         return;

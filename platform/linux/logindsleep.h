@@ -13,7 +13,7 @@ namespace zenrun {
 class LogindSleep : public QObject {
     Q_OBJECT
 public:
-    explicit LogindSleep(const QDBusConnection& bus);
+    explicit LogindSleep(QDBusConnection bus);
     ~LogindSleep() override;
 
     bool listening() const { return listening_; }

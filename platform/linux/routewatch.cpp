@@ -138,14 +138,16 @@ bool dump(int fd, unsigned short type, unsigned char family, std::uint32_t seq, 
     if (sendto(fd, &req, req.h.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) <
         0)
         return false;
-    std::vector<char> buf(64 * 1024);
+    std::vector<char> buf(std::size_t{64} * 1024);
     for (;;) {
         const ssize_t n = recv(fd, buf.data(), buf.size(), 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
-        int left = static_cast<int>(n);
-        for (auto* h = reinterpret_cast<const nlmsghdr*>(buf.data()); NLMSG_OK(h, left);
-             h = NLMSG_NEXT(h, left)) {
+        const auto size = static_cast<std::size_t>(n);
+        for (std::size_t at = 0; at + sizeof(nlmsghdr) <= size;) {
+            const auto* h = reinterpret_cast<const nlmsghdr*>(buf.data() + at);
+            if (h->nlmsg_len < sizeof(nlmsghdr) || h->nlmsg_len > size - at) break;
+            at += NLMSG_ALIGN(h->nlmsg_len);
             if (h->nlmsg_seq != seq) continue;  // the answer to an earlier, abandoned read
             if (h->nlmsg_type == NLMSG_DONE) return true;
             if (h->nlmsg_type == NLMSG_ERROR) return false;
@@ -179,7 +181,7 @@ RouteWatch::Sockets RouteWatch::openSockets() {
     }
     s.query = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     if (s.query >= 0) {
-        const timeval limit{kReadTimeoutMs / 1000, (kReadTimeoutMs % 1000) * 1000};
+        const timeval limit{kReadTimeoutMs / 1000, suseconds_t{kReadTimeoutMs % 1000} * 1000};
         setsockopt(s.query, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     }
     return s;
