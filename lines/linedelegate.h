@@ -9,7 +9,8 @@ namespace zenrun {
 class LineModel;
 
 // Paints a line-list cell: the focused row's fill and bold blue text, then the delay band
-// across the whole row, a horizontal grid line, no focus rectangle.
+// across the whole row, a horizontal grid line, no focus rectangle. A delay measured before
+// the computer slept or its network changed is greyed: grey text, the band without colour.
 class LineDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
