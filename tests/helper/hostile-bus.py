@@ -146,6 +146,8 @@ class Wire:
         self.sock.connect(bus_path)
         self.buf = b''
         self.serial = 0
+        # What this client made on the helper, as far as the storm knows.
+        self.entries, self.links, self.dns, self.stopped = [], [], False, False
         uid = str(os.getuid()).encode().hex().encode()
         self.sock.sendall(b'\0AUTH EXTERNAL ' + uid + b'\r\n')
         line = self._line()
@@ -385,11 +387,11 @@ class Storm:
 
     # a connection of the pool, with what it owns on the helper
     def conn(self):
-        if len(self.conns) < 4 or self.r.random() < 0.02:
-            w = Wire(self.bus_path)
-            w.entries, w.links, w.dns, w.stopped = [], [], False, False
-            self.conns.append(w)
-            return w
+        if len(self.conns) >= 4 and self.r.random() < 0.02:
+            self.drop(self.r.choice(self.conns))  # it leaves the bus with what it made
+        if len(self.conns) < 4:
+            self.conns.append(Wire(self.bus_path))
+            return self.conns[-1]
         return self.r.choice(self.conns)
 
     def drop(self, w):
@@ -626,15 +628,15 @@ class Storm:
                                 'GetRouteTable', 'RestoreNameServers', 'CancelPending',
                                 'SetDialUpParameter', 'Dial'])
         args = self.args_for(w, member)
-        self.stats['vanish']['sent'] += 1
+        n = 1 + (self.r.random() < 0.3)
         try:
             w.call(SERVICE, PATH, IFACE, member, METHODS[member], args)
-            if self.r.random() < 0.3:
+            if n == 2:
                 w.call(SERVICE, PATH, IFACE, 'Version')
-                self.stats['vanish']['sent'] += 1
         except Dropped:
             pass
-        self.stats['vanish']['unanswered'] += 1
+        self.stats['vanish']['sent'] += n
+        self.stats['vanish']['unanswered'] += n
         if self.r.random() < 0.5:
             time.sleep(self.r.random() * 0.005)
         w.close()
@@ -642,7 +644,6 @@ class Storm:
     def state(self):
         """A client that leaves what it made behind: routes, an entry, a link, DNS servers."""
         w = Wire(self.bus_path)
-        w.entries, w.links, w.dns, w.stopped = [], [], False, False
         name = str(self.r.randrange(10 ** 8, 10 ** 9))
         steps = [('AddRoutes', [[self.v.route(good=True) for _ in range(3)]]),
                  ('WriteEntry', [name, self.v.entry(good=True)]),
