@@ -146,6 +146,7 @@ class Wire:
         self.sock.connect(bus_path)
         self.buf = b''
         self.serial = 0
+        self.answers = {}
         # What this client made on the helper, as far as the storm knows.
         self.entries, self.links, self.dns, self.stopped = [], [], False, False
         uid = str(os.getuid()).encode().hex().encode()
@@ -211,13 +212,15 @@ class Wire:
                 return None
 
     def wait(self, serial, timeout):
+        """The answer to call `serial`; answers to other calls are kept for their turn."""
         end = time.monotonic() + timeout
-        while True:
+        while serial not in self.answers:
             m = self.read(max(0.0, end - time.monotonic()))
             if m is None:
                 return None
-            if m['type'] in (METHOD_RETURN, ERROR) and m.get('reply_serial') == serial:
-                return m
+            if m['type'] in (METHOD_RETURN, ERROR) and m.get('reply_serial'):
+                self.answers[m['reply_serial']] = m
+        return self.answers.pop(serial)
 
     def close(self):
         try:
@@ -404,6 +407,8 @@ class Storm:
         if reply is None:
             s['hung'] += 1
             self.hung.append('%s %s' % (cls, what))
+            print('no answer in %d s: %s %s' % (REPLY_WAIT, cls, what), file=sys.stderr,
+                  flush=True)
         elif reply['type'] == ERROR:
             s['refused'][reply['error']] = s['refused'].get(reply['error'], 0) + 1
         else:
@@ -419,7 +424,7 @@ class Storm:
             self.stats[cls]['dropped'] += 1
             self.drop(w)
             return None
-        self.tally(cls, reply, member)
+        self.tally(cls, reply, '%s%s %.300r' % (member, sig and '(%s)' % sig, values))
         return reply
 
     def args_for(self, w, member):
