@@ -750,7 +750,9 @@ class Storm:
     def run(self):
         weights = {'valid': 40, 'wrongsig': 12, 'huge': 1, 'strings': 8, 'unknown': 10,
                    'vanish': 8, 'state': 3, 'forged': 4, 'burst': 1}
-        classes = list(weights)
+        # HOSTILE_CLASSES=a,b narrows the storm to those classes, to find which one shows a fault.
+        only = [c for c in os.environ.get('HOSTILE_CLASSES', '').split(',') if c]
+        classes = [c for c in weights if not only or c in only]
         total = 0
         while total < self.calls:
             cls = self.r.choices(classes, [weights[c] for c in classes])[0]
