@@ -8,6 +8,8 @@
 #                                                          allowed (polkit says yes)
 #   hostile-bus.py live BUS_PATH REPORT STOPFILE           Version every 100 ms until STOPFILE
 #                                                          exists; the slowest answer in REPORT
+#   hostile-bus.py dnsorder BUS_PATH                       two clients change the DNS servers
+#                                                          and leave first come, first gone
 #
 # storm writes a JSON report: per class of call, how many were sent, answered, refused (by
 # error name), dropped by the bus, and left unanswered past the wait (hung).
@@ -811,9 +813,27 @@ def live(bus_path, report, stopfile):
         time.sleep(0.1)
 
 
+def dns_order(bus_path):
+    """Two clients change an adapter's DNS servers one after the other and leave in the order
+    they came: what the second kept as "before" is the first one's servers, never the system's
+    own, and the system's own must come back all the same."""
+    first, second = Wire(bus_path), Wire(bus_path)
+    for w, server in ((first, '10.200.0.61'), (second, '10.200.0.62')):
+        reply = w.wait(w.call(SERVICE, PATH, IFACE, 'SetNameServers', 'sas', ['zr0', [server]]),
+                       REPLY_WAIT)
+        if not reply or reply['type'] != METHOD_RETURN:
+            sys.exit('SetNameServers was not done: %r' % (reply and reply.get('error')))
+    first.close()
+    time.sleep(0.5)
+    second.close()
+
+
 def main():
     if sys.argv[1] == 'live':
         live(sys.argv[2], sys.argv[3], sys.argv[4])
+        return
+    if sys.argv[1] == 'dnsorder':
+        dns_order(sys.argv[2])
         return
     _, _, bus_path, seed, calls, role, report = sys.argv
     started = time.monotonic()
