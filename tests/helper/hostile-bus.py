@@ -10,6 +10,8 @@
 #                                                          exists; the slowest answer in REPORT
 #   hostile-bus.py dnsorder BUS_PATH                       two clients change the DNS servers
 #                                                          and leave first come, first gone
+#   hostile-bus.py hangupleave BUS_PATH                    a client dials, hangs up and leaves
+#                                                          during the hang-up
 #
 # storm writes a JSON report: per class of call, how many were sent, answered, refused (by
 # error name), dropped by the bus, and left unanswered past the wait (hung).
@@ -669,7 +671,12 @@ class Storm:
                     w.links.append(handle)
                     if self.r.random() < 0.5:
                         time.sleep(self.r.random() * 0.5)  # the link comes up meanwhile
-        if self.r.random() < 0.3:
+        if w.links and self.r.random() < 0.5:
+            # It hangs up and leaves while the helper waits for the link to end.
+            w.call(SERVICE, PATH, IFACE, 'HangUp', 'iii', [w.links[0], 10000, 1000])
+            self.stats['state']['sent'] += 1
+            self.stats['state']['unanswered'] += 1
+        elif self.r.random() < 0.3:
             self.ask('state', w, 'HangUp', 'iii',
                      [self.r.choice(w.links) if w.links else 1, 200, 20])
         w.close()
@@ -828,12 +835,40 @@ def dns_order(bus_path):
     second.close()
 
 
+def hangup_leave(bus_path):
+    """A client dials, then hangs up and leaves the bus while the helper waits for the link to
+    end."""
+    w = Wire(bus_path)
+    name = '202612139'
+    entry = (True, 'vpn', 'WAN Miniport (PPTP)', 0, '127.0.0.9', 0, 0, True, True)
+    for member, sig, args in (('WriteEntry', 's(bssisuibb)', [name, entry]),
+                              ('SetEntryCredentials', 'sss', [name, 'hostile', 's3cret']),
+                              ('Dial', 's', [name])):
+        reply = w.wait(w.call(SERVICE, PATH, IFACE, member, sig, args), REPLY_WAIT)
+        if not reply or reply['type'] != METHOD_RETURN or struct.unpack_from('<i', reply['body'])[0]:
+            sys.exit('%s was not done: %r' % (member, reply and (reply.get('error'), reply['body'])))
+    handle = struct.unpack_from('<ii', reply['body'])[1]
+    for _ in range(200):
+        reply = w.wait(w.call(SERVICE, PATH, IFACE, 'GetLinkState', 'i', [handle]), REPLY_WAIT)
+        if struct.unpack_from('<H', reply['body'])[0] == 0x2000:  # connected
+            break
+        time.sleep(0.1)
+    else:
+        sys.exit('the link did not come up')
+    w.call(SERVICE, PATH, IFACE, 'HangUp', 'iii', [handle, 10000, 1000])
+    time.sleep(0.3)  # polkit has answered; the helper waits for pppd to end
+    w.close()
+
+
 def main():
     if sys.argv[1] == 'live':
         live(sys.argv[2], sys.argv[3], sys.argv[4])
         return
     if sys.argv[1] == 'dnsorder':
         dns_order(sys.argv[2])
+        return
+    if sys.argv[1] == 'hangupleave':
+        hangup_leave(sys.argv[2])
         return
     _, _, bus_path, seed, calls, role, report = sys.argv
     started = time.monotonic()
