@@ -837,7 +837,12 @@ def dns_order(bus_path):
 
 def hangup_leave(bus_path):
     """A client dials, then hangs up and leaves the bus while the helper waits for the link to
-    end."""
+    end; a few times, leaving sooner or later."""
+    for leave_after in (0.05, 0.3, 0.6):
+        dial_hangup_leave(bus_path, leave_after)
+
+
+def dial_hangup_leave(bus_path, leave_after):
     w = Wire(bus_path)
     name = '202612139'
     entry = (True, 'vpn', 'WAN Miniport (PPTP)', 0, '127.0.0.9', 0, 0, True, True)
@@ -856,7 +861,7 @@ def hangup_leave(bus_path):
     else:
         sys.exit('the link did not come up')
     w.call(SERVICE, PATH, IFACE, 'HangUp', 'iii', [handle, 10000, 1000])
-    time.sleep(0.3)  # polkit has answered; the helper waits for pppd to end
+    time.sleep(leave_after)  # polkit has answered; the helper waits for pppd to end
     w.close()
 
 
