@@ -10,6 +10,8 @@
 #                                                          exists; the slowest answer in REPORT
 #   hostile-bus.py dnsorder BUS_PATH                       two clients change the DNS servers
 #                                                          and leave first come, first gone
+#   hostile-bus.py flood BUS_PATH                          echoes waiting at once, as many as
+#                                                          the helper has threads for
 #   hostile-bus.py hangupleave BUS_PATH                    a client dials, hangs up and leaves
 #                                                          during the hang-up
 #
@@ -865,12 +867,29 @@ def dial_hangup_leave(bus_path, leave_after):
     w.close()
 
 
+def echo_flood(bus_path):
+    """As many echoes waiting at once as the helper runs threads for (each client's cap and
+    rate allow 50), to an address of the helper's LAN that no one holds: the warm-up fills the
+    helper's pool of echo threads before its memory is measured."""
+    clients = [Wire(bus_path) for _ in range(6)]
+    for w in clients:
+        w.pending = [w.call(SERVICE, PATH, IFACE, 'Echo', 'siii', ['10.200.0.77', 32, 64, 500])
+                     for _ in range(50)]
+    for w in clients:
+        for serial in w.pending:
+            w.wait(serial, REPLY_WAIT)
+        w.close()
+
+
 def main():
     if sys.argv[1] == 'live':
         live(sys.argv[2], sys.argv[3], sys.argv[4])
         return
     if sys.argv[1] == 'dnsorder':
         dns_order(sys.argv[2])
+        return
+    if sys.argv[1] == 'flood':
+        echo_flood(sys.argv[2])
         return
     if sys.argv[1] == 'hangupleave':
         hangup_leave(sys.argv[2])
