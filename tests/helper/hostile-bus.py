@@ -11,7 +11,8 @@
 #   hostile-bus.py dnsorder BUS_PATH                       two clients change the DNS servers
 #                                                          and leave first come, first gone
 #   hostile-bus.py flood BUS_PATH                          echoes waiting at once, as many as
-#                                                          the helper has threads for
+#                                                          the helper has threads for, and
+#                                                          the largest lists of the storm
 #   hostile-bus.py hangupleave BUS_PATH                    a client dials, hangs up and leaves
 #                                                          during the hang-up
 #
@@ -869,8 +870,8 @@ def dial_hangup_leave(bus_path, leave_after):
 
 def echo_flood(bus_path):
     """As many echoes waiting at once as the helper runs threads for (each client's cap and
-    rate allow 50), to an address of the helper's LAN that no one holds: the warm-up fills the
-    helper's pool of echo threads before its memory is measured."""
+    rate allow 50), to an address of the helper's LAN that no one holds, and the storm's
+    largest lists: the warm-up brings the helper to the size it keeps before it is measured."""
     clients = [Wire(bus_path) for _ in range(6)]
     for w in clients:
         w.pending = [w.call(SERVICE, PATH, IFACE, 'Echo', 'siii', ['10.200.0.77', 32, 64, 500])
@@ -879,6 +880,13 @@ def echo_flood(bus_path):
         for serial in w.pending:
             w.wait(serial, REPLY_WAIT)
         w.close()
+    # The largest lists of strings the storm sends: the helper's heap takes its size from them
+    # once (some 10 MB), and keeps it for the next.
+    w = Wire(bus_path)
+    for n in (200000, 200000):
+        w.wait(w.call(SERVICE, PATH, IFACE, 'SetNameServers', 'sas', [], body=repeated_servers(n)),
+               REPLY_WAIT)
+    w.close()
 
 
 def main():
