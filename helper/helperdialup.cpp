@@ -170,7 +170,9 @@ ushort HelperService::HangUp(int handle, int waitMs, int pollMs) {
         h_.ras->disconnectEx(handle, waitMs, pollMs);
         const std::uint16_t state = h_.ras->connectState();
         if (state == kRasDisconnected || state == kRasQueryFailed) {
-            record_.of(call.service()).links.erase(handle);
+            // The wait serves other calls and notices: the caller may have left meanwhile, and
+            // what it had is undone and forgotten. Its record is not made anew.
+            if (record_.has(call.service())) record_.of(call.service()).links.erase(handle);
             armIdleExit();
         }
         return call.createReply(QVariant::fromValue(static_cast<ushort>(state)));

@@ -49,7 +49,7 @@ void HelperService::SetNameServers(const QString& adapter, const QStringList& se
         try {
             const bool first = !c.dnsBefore.count(adapter);
             if (first) {
-                c.dnsBefore[adapter] = h_.dns->nameServers(adapter);
+                c.dnsBefore[adapter] = serversBefore(call.service(), adapter);
                 record_.save();
             }
             h_.dns->setNameServers(adapter, servers);
@@ -58,6 +58,17 @@ void HelperService::SetNameServers(const QString& adapter, const QStringList& se
         }
         return call.createReply();
     });
+}
+
+QStringList HelperService::serversBefore(const QString& client, const QString& adapter) {
+    // While another client's change stands, the servers set now are that client's: what goes
+    // back when either leaves is the system's own, which the first of them kept. A client that
+    // ended cleanly keeps its servers on purpose; they are the system's from then on.
+    for (const auto& [other, c] : record_.clients()) {
+        if (other == client || c.keepDns) continue;
+        if (const auto it = c.dnsBefore.find(adapter); it != c.dnsBefore.end()) return it->second;
+    }
+    return h_.dns->nameServers(adapter);
 }
 
 void HelperService::RestoreNameServers(const QString& adapter) {

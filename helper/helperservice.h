@@ -136,6 +136,8 @@ private:
     void clientGone(const QString& client);
     void undo(const QString& client, ClientChanges& c);
     void restoreDns(const std::map<QString, QStringList>& before);
+    // An adapter's servers as they were before any client still on the bus changed them.
+    QStringList serversBefore(const QString& client, const QString& adapter);
     bool anyLink() const;
     // The reply of a call that answers (code, status, reason).
     QDBusMessage coded(const QDBusMessage& call, int code) const;

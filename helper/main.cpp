@@ -2,6 +2,7 @@
 // system bus (DBUS_SYSTEM_BUS_ADDRESS where set) and ends after a minute without clients and
 // links; bus activation starts it again.
 
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +63,11 @@ int main(int argc, char** argv) {
     // What we make is root's alone unless made otherwise on purpose (a resolver file made anew
     // is 0644; one rewritten keeps its mode). Our systemd unit sets the same umask.
     ::umask(0077);
+    // Any caller may send a message of megabytes (a long string, a large array) that is
+    // refused at once. glibc would raise its mmap threshold to the size of the largest block
+    // freed and keep later such blocks in the heap, where they stay for good: a fixed threshold
+    // gives them back to the system when they are freed, so callers cannot grow this process.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     if (failed(selflimits::limitCapabilities())) return 1;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zenrun-helperd"));

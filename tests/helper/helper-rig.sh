@@ -5,8 +5,10 @@
 # one), and start_helper, which runs zenrun-helperd in the namespace with the stand-in pppd and
 # xl2tpd and every folder in $work.
 # `client ARGS` runs tests/helper/helper_client_driver as an unprivileged user (`asuser PROGRAM
-# ARGS` another of the programs copied to $work/bin; in the namespace when USER_NETNS names it). Needs $src and
-# $build; leaves $work, $ns, $helperpid and DBUS_SYSTEM_BUS_ADDRESS set; cleans up on exit.
+# ARGS` another of the programs copied to $work/bin; in the namespace when USER_NETNS names it;
+# as the user ASUSER_UID names, 65534 unless it does). `snapshot` prints what the helper may
+# change in the namespace and the folders. Needs $src and $build; leaves $work, $ns, $helperpid
+# and DBUS_SYSTEM_BUS_ADDRESS set; cleans up on exit.
 py=/usr/bin/python3
 "$py" -c 'import dbus, dbusmock' 2>/dev/null || {
   echo "helper rig: python3-dbusmock is missing" >&2; exit 1; }
@@ -83,21 +85,21 @@ waitowned() {
 polkitpid=$!
 pids+=($!)
 waitowned org.freedesktop.PolicyKit1 || fail "the stand-in polkit did not start"
-# polkit_delay SECONDS: the authority answers "allowed" only after SECONDS, as while its agent
-# asks the user for a password (tests/helper/slow-polkit.py); 0 puts the usual stand-in back,
-# which allows our actions.
+# polkit_delay SECONDS [UIDS]: the authority answers "allowed" only after SECONDS, as while its
+# agent asks the user for a password, and only to callers of UIDS where given
+# (tests/helper/slow-polkit.py); 0 alone puts the usual stand-in back, which allows our actions.
 polkit_delay() {
   kill "$polkitpid" 2>/dev/null; wait "$polkitpid" 2>/dev/null || true
   for _ in $(seq 100); do owned org.freedesktop.PolicyKit1 || break; sleep 0.05; done
-  if [ "$1" = 0 ]; then
+  if [ "$1" = 0 ] && [ $# = 1 ]; then
     "$py" -m dbusmock --system --template polkitd >>"$work/polkit.out" 2>&1 &
   else
-    "$py" "$src/tests/helper/slow-polkit.py" "$1" >>"$work/polkit.out" 2>&1 &
+    "$py" "$src/tests/helper/slow-polkit.py" "$@" >>"$work/polkit.out" 2>&1 &
   fi
   polkitpid=$!
   pids+=($!)
   waitowned org.freedesktop.PolicyKit1 || fail "the stand-in polkit did not start again"
-  [ "$1" = 0 ] && allow org.zenrun.helper.connect org.zenrun.helper.dns
+  [ "$1" = 0 ] && [ $# = 1 ] && allow org.zenrun.helper.connect org.zenrun.helper.dns
   return 0
 }
 allow() {
@@ -135,10 +137,26 @@ start_helper() {
 asuser() {
   local netns=()
   [ -n "${USER_NETNS:-}" ] && netns=(ip netns exec "$USER_NETNS")
-  exec "${netns[@]}" setpriv --reuid=65534 --regid=65534 --clear-groups \
+  local uid="${ASUSER_UID:-65534}"
+  exec "${netns[@]}" setpriv --reuid="$uid" --regid="$uid" --clear-groups \
     env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
     DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" QT_QPA_PLATFORM=offscreen \
     ZENRUN_PPP_RUNDIR="$work/run" "$work/bin/$@"
 }
 client() { asuser helper_client_driver "$@"; }
+
+# What the helper may change: the namespace's routes and links, the peers files, the resolver
+# file, the processes in the namespace but the helper.
+snapshot() {
+  ip -n "$ns" -4 route show table main
+  echo "--- peers"; ls -A "$work/peers"
+  echo "--- resolv"; cat "$work/resolv.conf"
+  echo "--- links"; ip -n "$ns" -o link show | awk -F': ' '{ sub(/@.*/, "", $2); print $2 }' | sort
+  echo "--- processes"
+  for p in $(ip netns pids "$ns"); do
+    [ "$p" = "$helperpid" ] && continue
+    tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline"; echo
+  done
+}
+same_as_baseline() { [ "$(snapshot)" = "$baseline" ]; }
 
