@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/linux/linuxicmp.h"
@@ -209,8 +210,10 @@ void HelperService::clientGone(const QString& client) {
 
 void HelperService::undo(const QString& client, ClientChanges& c) {
     (void)client;
-    for (const auto& [handle, entry] : c.links) h_.ras->disconnectEx(handle);
-    c.links.clear();
+    // A hang-up waits for pppd while the loop runs on, and a link that ends meanwhile is erased
+    // from the client's links: walk a list of our own.
+    const auto links = std::exchange(c.links, {});
+    for (const auto& [handle, entry] : links) h_.ras->disconnectEx(handle);
     for (const QString& name : c.entries) {
         h_.ras->setEntryName(name);
         h_.ras->deletePhonebook();
