@@ -13,15 +13,7 @@ namespace {
 // Lists from a thread that has entered the namespace; the calling thread stays where it is.
 std::vector<NetAdapter> listIn(TestNetns& ns, IpHelper& routes) {
     std::vector<NetAdapter> out;
-    const QByteArray path = ("/run/netns/" + ns.name()).toLocal8Bit();
-    std::thread t([&] {
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        const bool entered = setns(fd, CLONE_NEWNET) == 0;
-        ::close(fd);
-        if (entered) out = listnetlinkadapters(routes);
-    });
-    t.join();
+    ns.runInside([&] { out = listnetlinkadapters(routes); });
     return out;
 }
 

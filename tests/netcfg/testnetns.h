@@ -78,19 +78,28 @@ class TestNetns {
         return out.section(QLatin1Char(':'), 0, 0).toInt();
     }
 
-    // A netlink helper bound to the namespace: the socket is opened by a thread that has
-    // entered it, so the calling thread stays where it was. Null on any failure.
-    std::unique_ptr<NetlinkIpHelper> openIpHelper() {
-        std::unique_ptr<NetlinkIpHelper> helper;
+    // Runs `work` on a thread that has entered the namespace, so the calling thread stays where
+    // it was; sockets opened there belong to the namespace. False (and `work` not run) when
+    // the namespace could not be entered.
+    template <class Work>
+    bool runInside(Work&& work) {
+        bool entered = false;
         const QByteArray path = ("/run/netns/" + name_).toLocal8Bit();
         std::thread t([&] {
             const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
             if (fd < 0) return;
-            const bool entered = setns(fd, CLONE_NEWNET) == 0;
+            entered = setns(fd, CLONE_NEWNET) == 0;
             ::close(fd);
-            if (entered) helper = std::make_unique<NetlinkIpHelper>();
+            if (entered) work();
         });
         t.join();
+        return entered;
+    }
+
+    // A netlink helper bound to the namespace. Null on any failure.
+    std::unique_ptr<NetlinkIpHelper> openIpHelper() {
+        std::unique_ptr<NetlinkIpHelper> helper;
+        runInside([&] { helper = std::make_unique<NetlinkIpHelper>(); });
         if (helper && !helper->isOpen()) helper.reset();
         return helper;
     }

@@ -2,10 +2,7 @@
 // default route is reported once, after the burst of notices has settled; changes elsewhere,
 // and a tunnel that takes the default route and gives it back, are not; the interface under
 // the tunnel going down is. Needs root; skips otherwise.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -46,15 +43,7 @@ struct RouteWatchNetns : ::testing::Test {
         if (!ns.unusable().isEmpty()) GTEST_SKIP() << ns.unusable().toStdString();
         // The sockets belong to the namespace of the thread that opened them.
         RouteWatch::Sockets sockets;
-        const QByteArray path = ("/run/netns/" + ns.name()).toLocal8Bit();
-        std::thread t([&] {
-            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) return;
-            const bool entered = setns(fd, CLONE_NEWNET) == 0;
-            ::close(fd);
-            if (entered) sockets = RouteWatch::openSockets();
-        });
-        t.join();
+        ns.runInside([&] { sockets = RouteWatch::openSockets(); });
         watch = std::make_unique<RouteWatch>(sockets);
         ASSERT_TRUE(watch->isOpen());
         watch->onChange = [this] {
