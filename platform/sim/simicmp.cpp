@@ -177,7 +177,11 @@ void SimIcmp::releaseAll() {
 
 QList<SimIcmp::Request> SimIcmp::requests() const {
     std::lock_guard lock(mu_);
-    return requests_;
+    // A copy of its own, made under the lock: a shared one would be copied when the caller
+    // first writes to it, while an echo thread may be appending to ours.
+    QList<Request> copy = requests_;
+    copy.detach();
+    return copy;
 }
 
 int SimIcmp::waiting() const {

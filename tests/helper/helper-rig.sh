@@ -135,13 +135,17 @@ start_helper() {
 }
 
 asuser() {
-  local netns=()
+  local netns=() sanitizers=() v
   [ -n "${USER_NETNS:-}" ] && netns=(ip netns exec "$USER_NETNS")
+  # A sanitizer build's programs keep their options (suppressions among them).
+  for v in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS; do
+    [ -n "${!v:-}" ] && sanitizers+=("$v=${!v}")
+  done
   local uid="${ASUSER_UID:-65534}"
   exec "${netns[@]}" setpriv --reuid="$uid" --regid="$uid" --clear-groups \
     env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
     DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" QT_QPA_PLATFORM=offscreen \
-    ZENRUN_PPP_RUNDIR="$work/run" "$work/bin/$@"
+    ZENRUN_PPP_RUNDIR="$work/run" "${sanitizers[@]}" "$work/bin/$@"
 }
 client() { asuser helper_client_driver "$@"; }
 
