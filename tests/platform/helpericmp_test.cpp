@@ -132,8 +132,11 @@ TEST_F(HelperIcmpTest, AHelperThatFailsIsAskedOnceThenAgainAfterThePause) {
     EXPECT_LT(steady_clock::now() - start, milliseconds(HelperIcmp::kRetryAfterMs));
 
     // The helper answers again: after the pause the next echo asks it, and the others follow.
+    // The pause passes with the event loop running, as the client's always does: the link's
+    // own check of a silent helper is answered meanwhile.
     helper.failing = false;
-    std::this_thread::sleep_for(milliseconds(HelperIcmp::kRetryAfterMs + 100));
+    const auto resume = steady_clock::now() + milliseconds(HelperIcmp::kRetryAfterMs + 100);
+    while (steady_clock::now() < resume) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     const EchoReply back = echoFrom(icmp);
     EXPECT_EQ(back.status, EchoReply::Answered);
     EXPECT_EQ(back.rttMs, 12);
