@@ -11,7 +11,6 @@
 #include <QDBusMessage>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "linefixture.h"
@@ -19,6 +18,7 @@
 #include "platform/linux/portalhotkeys.h"
 #include "platform/platform.h"
 #include "platform/registry.h"
+#include "privatebus.h"
 #include "session/linkactions.h"
 #include "settings/settings.h"
 
@@ -231,17 +231,11 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QProcess bus;
     QTemporaryDir dir;
-    const bool tools =
-        !QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty() &&
-        QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                          {QStringLiteral("-c"), QStringLiteral("import dbus, gi")}) == 0;
-    if (tools && !::testing::GTEST_FLAG(list_tests)) {
-        bus.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                   QStringLiteral("--print-address=1"),
-                   QStringLiteral("--address=unix:dir=") + dir.path()});
-        if (bus.waitForStarted(5000) && bus.waitForReadyRead(10000)) {
-            qputenv("DBUS_SESSION_BUS_ADDRESS", bus.readLine().trimmed());
+    if (zenrun::testing::pythonHas(QStringLiteral("dbus, gi")) &&
+        !::testing::GTEST_FLAG(list_tests)) {
+        const QByteArray address = zenrun::testing::startPrivateBus(bus, dir.path());
+        if (!address.isEmpty()) {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", address);
             zenrun::gBus = true;
         }
     }

@@ -15,11 +15,11 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "linefixture.h"
 #include "platform/linux/linuxsystemevents.h"
+#include "privatebus.h"
 
 namespace zenrun::testing {
 namespace {
@@ -110,18 +110,11 @@ int main(int argc, char** argv) {
     if (geteuid() == 0 && unshare(CLONE_NEWNET) != 0) std::perror("unshare");
     QProcess bus;
     QTemporaryDir dir;
-    const bool tools =
-        !QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty() &&
-        QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                          {QStringLiteral("-c"), QStringLiteral("import dbusmock")}) == 0;
-    if (tools) {
+    if (zenrun::testing::pythonHas(QStringLiteral("dbusmock"))) {
         // A bus of the session kind serves as the system bus: no policy to install.
-        bus.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                   QStringLiteral("--print-address=1"),
-                   QStringLiteral("--address=unix:dir=") + dir.path()});
-        if (bus.waitForStarted(5000) && bus.waitForReadyRead(10000)) {
-            qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus.readLine().trimmed());
+        const QByteArray address = zenrun::testing::startPrivateBus(bus, dir.path());
+        if (!address.isEmpty()) {
+            qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
             zenrun::testing::gBus = true;
         }
     }
