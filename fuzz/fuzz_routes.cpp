@@ -5,6 +5,7 @@
 #include "core/strings.h"
 #include "fuzzcommon.h"
 #include "netcfg/routes.h"
+#include "platform/ipv4.h"
 
 using namespace zenrun;
 
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const Tmyrouter& r = table[i];
             if (r.destionation.isEmpty()) continue;
             FUZZ_CHECK(static_cast<qsizetype>(i) < keys.size(), mode);
-            FUZZ_CHECK(parsedottedquad(r.destionation) && parsemask(r.mask), r.destionation);
+            FUZZ_CHECK(parseIpv4(r.destionation) && parseIpv4Mask(r.mask), r.destionation);
             FUZZ_CHECK(r.gateway == gateway, r.gateway);
             const auto f = strings(list.value(mode, keys[static_cast<qsizetype>(i)]))
                                .split10(QStringLiteral("|"));
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int prefix = in.ConsumeIntegralInRange(0, 32);
         const std::uint32_t mask = prefix == 0 ? 0 : ~std::uint32_t{0} << (32 - prefix);
         const bool hole = in.ConsumeBool();
-        const QString d = dottedquad(dst), m = dottedquad(mask);
+        const QString d = ipv4Text(dst), m = ipv4Text(mask);
         sent += QStringLiteral("k%1=").arg(want.size()) +
                 (hole ? d + QStringLiteral("|") : d + QStringLiteral("||") + m) + QLatin1Char('\n');
         want.emplace_back(hole ? QString() : d, m);

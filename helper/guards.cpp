@@ -2,6 +2,7 @@
 
 #include "platform/dns.h"
 #include "platform/helper/helperwire.h"
+#include "platform/ipv4.h"
 #include "platform/linux/pppdoptions.h"
 
 namespace zenrun::guard {
@@ -91,12 +92,12 @@ QString adapterName(const QString& name) {
 QString dnsServers(const QStringList& servers) {
     if (servers.size() > helperbus::kMaxDnsServers) return QStringLiteral("too many DNS servers");
     for (const QString& s : servers)
-        if (!isdnsaddress(s)) return QStringLiteral("not an IPv4 address: ") + s.left(64);
+        if (!isIpv4(s)) return QStringLiteral("not an IPv4 address: ") + s.left(64);
     return {};
 }
 
 QString echo(const QString& address, int payloadBytes, int ttl, int timeoutMs) {
-    if (!isdnsaddress(address)) return QStringLiteral("not an IPv4 address");
+    if (!isIpv4(address)) return QStringLiteral("not an IPv4 address");
     if (payloadBytes < 0 || payloadBytes > 65507 - 8) return QStringLiteral("payload out of range");
     if (ttl < 1 || ttl > 255) return QStringLiteral("TTL out of range");
     if (timeoutMs < 1 || timeoutMs > 10000) return QStringLiteral("time-out out of range");

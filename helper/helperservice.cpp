@@ -7,8 +7,6 @@
 #include <QTimer>
 #include <atomic>
 #include <cerrno>
-#include <set>
-#include <tuple>
 #include <utility>
 
 #include "platform/clock.h"
@@ -16,18 +14,11 @@
 #include "platform/linux/pppdras.h"
 #include "platform/linux/procservices.h"
 #include "platform/regstore.h"
+#include "platform/routerecord.h"
 
 namespace zenrun {
 
 using namespace helperbus;
-
-namespace {
-// Everything that tells two routes apart for deletion (Ipv4Route::sameRoute).
-using RouteKey = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, int, int, int>;
-RouteKey keyOf(const Ipv4Route& r) {
-    return {r.destination, r.mask, r.nextHop, r.ifIndex, r.protocol, r.metric};
-}
-}  // namespace
 
 HelperService::HelperService(HostedServices hosted, QDBusConnection bus,
                              const QString& recordPath, int idleExitMs)
@@ -73,13 +64,10 @@ void HelperService::cleanUpLeftovers() {
     const ChangeRecord::Leftovers left = record_.load();
     if (!left.routes.empty()) {
         const std::vector<Ipv4Route> table = currentTable();
+        const RouteSet inTable(table.begin(), table.end());
         std::vector<Ipv4Route> present;
         for (const Ipv4Route& r : left.routes)
-            for (const Ipv4Route& t : table)
-                if (t.sameRoute(r)) {
-                    present.push_back(r);
-                    break;
-                }
+            if (inTable.count(r)) present.push_back(r);
         if (!present.empty()) h_.routes->deleteRoutes(present);
     }
     restoreDns(left.dnsBefore);
@@ -303,13 +291,12 @@ QList<int> HelperService::DeleteRoutes(const QList<Ipv4Route>& routes) {
     authorized(kActionConnect, [this, routes](const QDBusMessage& call) {
         ClientChanges& c = record_.of(call.service());
         // Only what this client added: never the system's routes nor another client's.
-        std::set<RouteKey> mine;
-        for (const Ipv4Route& r : c.routes) mine.insert(keyOf(r));
+        const RouteSet mine(c.routes.begin(), c.routes.end());
         QList<int> results;
         std::vector<Ipv4Route> ours;
         std::vector<qsizetype> where;
         for (qsizetype i = 0; i < routes.size(); ++i) {
-            const bool owned = mine.count(keyOf(routes[i])) != 0;
+            const bool owned = mine.count(routes[i]) != 0;
             results.push_back(owned ? 0 : EPERM);
             if (owned) {
                 ours.push_back(routes[i]);
@@ -317,13 +304,13 @@ QList<int> HelperService::DeleteRoutes(const QList<Ipv4Route>& routes) {
             }
         }
         const std::vector<int> done = h_.routes->deleteRoutes(ours);
-        std::set<RouteKey> gone;
+        RouteSet gone;
         for (std::size_t k = 0; k < ours.size(); ++k) {
             const int err = k < done.size() ? done[k] : EIO;
             results[where[k]] = err;
-            if (err == 0 || err == ESRCH) gone.insert(keyOf(ours[k]));
+            if (err == 0 || err == ESRCH) gone.insert(ours[k]);
         }
-        std::erase_if(c.routes, [&](const Ipv4Route& r) { return gone.count(keyOf(r)) != 0; });
+        std::erase_if(c.routes, [&](const Ipv4Route& r) { return gone.count(r) != 0; });
         record_.save();
         return call.createReply(QVariant::fromValue(results));
     });

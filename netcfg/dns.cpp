@@ -3,6 +3,7 @@
 #include "core/langtext.h"
 #include "core/session.h"
 #include "platform/dns.h"
+#include "platform/ipv4.h"
 #include "platform/ras.h"
 
 namespace zenrun {
@@ -15,7 +16,7 @@ std::optional<QStringList> parsednslist(const QString& dnsipgroup) {
     QStringList out;
     for (const QString& item : dnsipgroup.split(QLatin1Char(','))) {
         const QString addr = item.trimmed();
-        if (!parsedottedquad(addr)) return std::nullopt;
+        if (!parseIpv4(addr)) return std::nullopt;
         out << addr;
     }
     return out;

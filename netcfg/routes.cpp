@@ -4,11 +4,12 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cerrno>
-#include <unordered_set>
 
 #include "core/session.h"
 #include "core/strings.h"
 #include "core/textutil.h"
+#include "platform/ipv4.h"
+#include "platform/routerecord.h"
 
 namespace zenrun {
 
@@ -20,21 +21,6 @@ constexpr int kUnicast = 1;  // RTN_UNICAST
 bool mayhaveadded(int result) {
     return result == 0 || result == ETIMEDOUT || result == ENOBUFS || result == EINTR;
 }
-
-// Routes told apart as sameRoute() does; a list of 2000 must not be walked once per route.
-struct RouteHash {
-    std::size_t operator()(const Ipv4Route& r) const {
-        std::uint64_t h = (std::uint64_t{r.destination} << 32) ^ r.mask;
-        h = h * 0x9E3779B97F4A7C15ull ^ r.nextHop;
-        h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(r.ifIndex);
-        h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(r.protocol << 24 ^ r.metric);
-        return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-};
-struct SameRoute {
-    bool operator()(const Ipv4Route& a, const Ipv4Route& b) const { return a.sameRoute(b); }
-};
-using RouteSet = std::unordered_set<Ipv4Route, RouteHash, SameRoute>;
 }  // namespace
 
 void fillroutetype(QComboBox& routetype, const IniDocument& routeini) {
@@ -53,7 +39,7 @@ void fillroutes(Tmyrouters& table, const IniDocument& routeini, const QString& s
         const QString value = routeini.value(section, keys[i]);
         if (value.isEmpty()) continue;
         const auto fields = strings(value).split10(QStringLiteral("|"));
-        if (!parsedottedquad(fields[0]) || !parsemask(fields[1])) continue;
+        if (!parseIpv4(fields[0]) || !parseIpv4Mask(fields[1])) continue;
         Tmyrouter& r = table[static_cast<std::size_t>(i)];
         r.destionation = fields[0];
         r.mask = fields[1];
@@ -80,7 +66,7 @@ void Routes::wire() {
 QString Routes::localgateway() {
     const auto table = ip_.routeTable();
     if (!table || table->empty() || table->front().nextHop == 0) return {};
-    return dottedquad(table->front().nextHop);
+    return ipv4Text(table->front().nextHop);
 }
 
 bool Routes::isglobalname(const QString& name) const {
@@ -99,7 +85,7 @@ void Routes::loadroutes(const QString& name) {
 void Routes::loadglobalroute(const QString& /*ignored*/) {
     clearrouters(routerlist);
     const QString gateway = localgateway();
-    if (!parsedottedquad(session_.serverhostip)) return;
+    if (!parseIpv4(session_.serverhostip)) return;
     routerlist[0] = {session_.serverhostip, QStringLiteral("255.255.255.255"), gateway};
 }
 
@@ -109,7 +95,7 @@ void Routes::addroutes() {
     const Ipv4Route& templ = table->front();
     const Tmyrouter& first = routerlist[0];
     if (first.destionation.isEmpty()) return;
-    const auto firstHop = parsedottedquad(first.gateway);
+    const auto firstHop = parseIpv4(first.gateway);
     if (!firstHop) return;
     // No interface reaches the gateway: a route would not work, so none is added.
     const auto ifIndex = ip_.interfaceFor(*firstHop);
@@ -120,9 +106,9 @@ void Routes::addroutes() {
     RouteSet known(added_.begin(), added_.end());
     for (const Tmyrouter& e : routerlist) {
         if (e.destionation.isEmpty()) continue;
-        const auto dst = parsedottedquad(e.destionation);
-        const auto mask = parsemask(e.mask);
-        const auto hop = parsedottedquad(e.gateway);
+        const auto dst = parseIpv4(e.destionation);
+        const auto mask = parseIpv4Mask(e.mask);
+        const auto hop = parseIpv4(e.gateway);
         if (!dst || !mask || !hop) continue;
         Ipv4Route r;
         r.destination = *dst;

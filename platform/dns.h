@@ -40,8 +40,6 @@ public:
     virtual void setNameServers(const QString& adapter, const QStringList& servers) = 0;
 };
 
-// A strict dotted quad: four decimal octets 0-255, nothing around them.
-bool isdnsaddress(const QString& text);
 // Raises DnsError unless every item is a strict dotted quad.
 void checkdnsaddresses(const QStringList& servers);
 

@@ -4,11 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
 
-#include "platform/savetemps.h"
+#include "platform/atomicfile.h"
 
 namespace zenrun {
 
@@ -177,12 +176,8 @@ void RegStore::store(Hive hive, HiveData next) {
         const QFileInfo info(files_[i]);
         if (!QDir().mkpath(info.absolutePath()))
             throw RegistryError("cannot create " + info.absolutePath().toStdString());
-        QSaveFile f(files_[i]);
-        if (!f.open(QIODevice::WriteOnly))
+        if (!writeFileAtomically(files_[i], serialize(hive, next).toUtf8()).isEmpty())
             throw RegistryError("cannot write " + files_[i].toStdString());
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        f.write(serialize(hive, next).toUtf8());
-        if (!f.commit()) throw RegistryError("cannot write " + files_[i].toStdString());
     }
     data_[i] = std::move(next);
 }

@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "platform/ipv4.h"
+
 namespace zenrun {
 
 namespace {
@@ -30,7 +32,7 @@ QStringList quadsIn(const QString& text) {
     QStringList out;
     for (const QString& item :
          text.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts))
-        if (isdnsaddress(item)) out << item;
+        if (isIpv4(item)) out << item;
     return out;
 }
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <cerrno>
 
+#include "platform/atomicfile.h"
 #include "platform/clock.h"
 #include "platform/linux/netlinklinks.h"
 #include "platform/linux/ourprocesses.h"
@@ -28,34 +29,6 @@ namespace {
 
 constexpr int kAlreadyExists = 183;  // validateName: an entry of that name is there
 constexpr int kLookAgainMs = 1000;
-
-// Written beside the target and renamed over it, so readers see the old file or the new one;
-// created 0600 from the start, since it holds a password.
-QString writePrivateFile(const QString& path, const QByteArray& content) {
-    const QFileInfo info(path);
-    QByteArray tmpl = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") +
-                                        info.fileName() + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0)
-        return QStringLiteral("cannot write in %1 (%2)")
-            .arg(info.absolutePath(), qt_error_string(errno));
-    bool ok = ::fchmod(fd, 0600) == 0;
-    for (qsizetype done = 0; ok && done < content.size();) {
-        const ssize_t n =
-            ::write(fd, content.constData() + done, static_cast<size_t>(content.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += n;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(tmpl.constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString why = qt_error_string(errno);
-        ::unlink(tmpl.constData());
-        return QStringLiteral("cannot write %1 (%2)").arg(path, why);
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -149,7 +122,7 @@ int PppdRas::writeEntry(const QString& name, const pppd::StoredEntry& stored) {
         return refuse(rascode::kCannotWritePhonebook, RasReason::EntryUnwritable,
                       QStringLiteral("cannot create %1").arg(paths_.peersDir));
     const QString why =
-        writePrivateFile(peersPath(name), pppd::peersFile(name, stored, pptp).toUtf8());
+        writeFileAtomically(peersPath(name), pppd::peersFile(name, stored, pptp).toUtf8());
     if (!why.isEmpty())
         return refuse(rascode::kCannotWritePhonebook, RasReason::EntryUnwritable, why);
     return 0;

@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "platform/atomicfile.h"
+#include "platform/ipv4.h"
+
 namespace zenrun {
 
 const QString ResolvConfDns::kMarker = QStringLiteral("# Written by Zenrun");
@@ -27,7 +30,7 @@ QStringList serversIn(const QByteArray& text) {
         const QString line = QString::fromUtf8(raw).simplified();
         if (!line.startsWith(QLatin1String("nameserver "))) continue;
         const QString addr = line.section(QLatin1Char(' '), 1, 1);
-        if (isdnsaddress(addr)) out << addr;
+        if (isIpv4(addr)) out << addr;
     }
     return out;
 }
@@ -36,19 +39,11 @@ bool writeAll(int fd, const QByteArray& content) {
     return ::write(fd, content.constData(), content.size()) == content.size();
 }
 
-// Written beside the target and renamed over it, so a reader sees the old file or the new
-// one; a symbolic link at `path` is replaced, not followed into a file another service owns.
-// The mode is set outright: the helper's umask would make the file unreadable to others.
+// Replaced as a whole; a symbolic link at `path` is replaced, not followed into a file another
+// service owns.
 void replaceFile(const QString& path, const QByteArray& content, mode_t mode) {
-    const QByteArray tmp = QFile::encodeName(path + QStringLiteral(".zenrun-tmp"));
-    ::unlink(tmp.constData());
-    const int fd =
-        ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    bool ok = fd >= 0 && ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
-    if (fd >= 0) ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(tmp.constData(), QFile::encodeName(path).constData()) == 0) return;
-    ::unlink(tmp.constData());
-    throw DnsError("cannot write " + path.toStdString());
+    if (!writeFileAtomically(path, content, mode).isEmpty())
+        throw DnsError("cannot write " + path.toStdString());
 }
 
 // A regular resolver file is rewritten where it is: the same file keeps its owner, group and

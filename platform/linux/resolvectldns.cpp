@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "platform/ipv4.h"
+
 namespace zenrun {
 
 namespace {
@@ -48,7 +50,7 @@ QStringList ResolvectlDns::nameServers(const QString& adapter) {
     const QString list = out.section(QStringLiteral("):"), 1);
     for (const QString& item :
          list.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-        if (isdnsaddress(item)) servers << item;
+        if (isIpv4(item)) servers << item;
     return servers;
 }
 

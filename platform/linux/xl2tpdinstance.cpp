@@ -5,24 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSaveFile>
 
+#include "platform/atomicfile.h"
 #include "platform/linux/ourprocesses.h"
 
 namespace zenrun {
-
-namespace {
-
-QString writePrivate(const QString& path, const QByteArray& content) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write %1").arg(path);
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(content);
-    if (!f.commit()) return QStringLiteral("cannot write %1").arg(path);
-    return {};
-}
-
-}  // namespace
 
 Xl2tpdInstance::Xl2tpdInstance(QString runDir) : runDir_(std::move(runDir)) {}
 
@@ -60,8 +47,8 @@ QString Xl2tpdInstance::dial(const QString& program, const QString& lac, const Q
                                "redial = no\n"
                                "length bit = yes\n")
                                .arg(secrets, lac, lns, optionsFile);
-    if (QString why = writePrivate(secrets, "# no tunnel secrets\n"); !why.isEmpty()) return why;
-    if (QString why = writePrivate(configPath(), config.toUtf8()); !why.isEmpty()) return why;
+    if (QString why = writeFileAtomically(secrets, "# no tunnel secrets\n"); !why.isEmpty()) return why;
+    if (QString why = writeFileAtomically(configPath(), config.toUtf8()); !why.isEmpty()) return why;
 
     proc_ = std::make_unique<QProcess>();
     proc_->setProgram(program);

@@ -10,6 +10,7 @@
 #include "core/session.h"
 #include "netcfg/routejournal.h"
 #include "netcfg/routetable.h"
+#include "platform/ipv4.h"
 #include "platform/sim/simplatform.h"
 #include "ui/mainwindow.h"
 
@@ -17,7 +18,7 @@ namespace zenrun {
 namespace {
 
 std::uint32_t ip(const char* text) {
-    return *parsedottedquad(QString::fromLatin1(text));
+    return *parseIpv4(QString::fromLatin1(text));
 }
 
 TEST(ClientRoutes, StartClearsLeftoversAndTheWindowDrivesTheRoutes) {

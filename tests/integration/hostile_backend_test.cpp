@@ -26,6 +26,7 @@
 #include "lines/linelist.h"
 #include "lines/lineview.h"
 #include "netcfg/routes.h"
+#include "platform/ipv4.h"
 #include "platform/linux/qthttp.h"
 #include "platform/sim/simplatform.h"
 #include "ui/mainwindow.h"
@@ -287,8 +288,8 @@ TEST(HostileBackend, TenThousandLinesOfGarbageFields) {
         for (const Tmyrouter& r : table) {
             if (r.destionation.isEmpty()) continue;
             ++routes;
-            EXPECT_TRUE(parsedottedquad(r.destionation)) << r.destionation.toStdString();
-            EXPECT_TRUE(parsemask(r.mask)) << r.mask.toStdString();
+            EXPECT_TRUE(parseIpv4(r.destionation)) << r.destionation.toStdString();
+            EXPECT_TRUE(parseIpv4Mask(r.mask)) << r.mask.toStdString();
         }
     }
     // The garbage holds whole quads ("0.0.0.0", "255.255.255.255") now and then: some lines

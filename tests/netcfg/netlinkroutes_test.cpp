@@ -11,6 +11,7 @@
 #include "core/session.h"
 #include "netcfg/routejournal.h"
 #include "netcfg/routes.h"
+#include "platform/ipv4.h"
 #include "testnetns.h"
 
 namespace zenrun {
@@ -92,14 +93,14 @@ TEST_F(NetnsRoutesTest, TwoThousandNetworksGoInAndComeOutLeavingTheTableAsBefore
 // Requests go out many to a datagram and only failures are answered: each route must still
 // get its own result, also when failures sit among successes across datagrams.
 TEST_F(NetnsRoutesTest, BatchedChangesReportEachRoutesOwnResult) {
-    const auto gateway = parsedottedquad(QString::fromLatin1(TestNetns::kGateway));
+    const auto gateway = parseIpv4(QString::fromLatin1(TestNetns::kGateway));
     const auto ifIndex = ip->interfaceFor(*gateway);
     ASSERT_TRUE(ifIndex);
     std::vector<Ipv4Route> batch;
     for (int i = 0; i < 300; ++i) {
         Ipv4Route r;
         r.destination =
-            *parsedottedquad(QStringLiteral("10.%1.%2.0").arg(100 + i / 250).arg(i % 250));
+            *parseIpv4(QStringLiteral("10.%1.%2.0").arg(100 + i / 250).arg(i % 250));
         r.mask = 0xFFFFFF00u;
         r.nextHop = *gateway;
         r.ifIndex = *ifIndex;
@@ -110,7 +111,7 @@ TEST_F(NetnsRoutesTest, BatchedChangesReportEachRoutesOwnResult) {
     // Taken before: the first request, one deep inside the second datagram, the very last.
     const std::vector<std::size_t> clash = {0, 200, 299};
     for (const std::size_t i : clash)
-        ASSERT_TRUE(ns.in({"route", "add", dottedquad(batch[i].destination) + "/24", "via",
+        ASSERT_TRUE(ns.in({"route", "add", ipv4Text(batch[i].destination) + "/24", "via",
                            TestNetns::kGateway, "dev", "zr0", "metric", "100"}));
     std::vector<int> results = ip->addRoutes(batch);
     ASSERT_EQ(results.size(), batch.size());
@@ -119,7 +120,7 @@ TEST_F(NetnsRoutesTest, BatchedChangesReportEachRoutesOwnResult) {
         EXPECT_EQ(results[i], clashes ? EEXIST : 0) << "add " << i;
     }
     // Already gone when we delete: the one in the middle of the first datagram.
-    ASSERT_TRUE(ns.in({"route", "del", dottedquad(batch[64].destination) + "/24", "proto", "231"}));
+    ASSERT_TRUE(ns.in({"route", "del", ipv4Text(batch[64].destination) + "/24", "proto", "231"}));
     results = ip->deleteRoutes(batch);
     ASSERT_EQ(results.size(), batch.size());
     for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -130,7 +131,7 @@ TEST_F(NetnsRoutesTest, BatchedChangesReportEachRoutesOwnResult) {
     }
     EXPECT_EQ(ns.show({"route", "show", "proto", "231"}), QString());
     for (const std::size_t i : clash)
-        ASSERT_TRUE(ns.in({"route", "del", dottedquad(batch[i].destination) + "/24"}));
+        ASSERT_TRUE(ns.in({"route", "del", ipv4Text(batch[i].destination) + "/24"}));
 }
 
 TEST_F(NetnsRoutesTest, RouteTheSystemAlreadyHadSurvives) {

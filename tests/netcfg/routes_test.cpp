@@ -14,13 +14,14 @@
 #include "core/session.h"
 #include "core/textutil.h"
 #include "netcfg/routejournal.h"
+#include "platform/ipv4.h"
 #include "platform/sim/simiphelper.h"
 
 namespace zenrun {
 namespace {
 
 std::uint32_t ip(const char* text) {
-    return *parsedottedquad(QString::fromLatin1(text));
+    return *parseIpv4(QString::fromLatin1(text));
 }
 
 // A host behind 192.168.1.1 on interface 2, like a home network.
@@ -104,51 +105,6 @@ TEST_F(RoutesTest, EntriesKeepTheirKeyPosition) {
         loadList((std::string("[mode]\n") + c.section).c_str());
         routes->loadroutes(QStringLiteral("mode"));
         EXPECT_EQ(filled(), c.expected) << c.section;
-    }
-}
-
-TEST(DottedQuad, OnlyFourDecimalOctetsRead) {
-    const struct {
-        const char* text;
-        std::optional<std::uint32_t> address;
-    } cases[] = {
-        {"192.168.1.1", 0xC0A80101u},
-        {"0.0.0.0", 0u},
-        {"255.255.255.255", 0xFFFFFFFFu},
-        {"010.001.0.9", 0x0A010009u},
-        {"", {}},
-        {"1.2.3", {}},
-        {"1.2.3.4.5", {}},
-        {"1.2.3.4.", {}},
-        {".1.2.3", {}},
-        {"1..2.3", {}},
-        {"1.2.3.256", {}},
-        {"0001.2.3.4", {}},
-        {" 1.2.3.4", {}},
-        {"1.2.3.4 ", {}},
-        {"+1.2.3.4", {}},
-        {"1.2.3.x", {}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(parsedottedquad(QString::fromLatin1(c.text)), c.address) << c.text;
-    EXPECT_EQ(parsedottedquad(QStringLiteral("１.2.3.4")), std::nullopt) << "a wide digit";
-    EXPECT_EQ(dottedquad(0xC0A80101u), QStringLiteral("192.168.1.1"));
-}
-
-TEST(RouteJournalText, RoutesComeBackAsWritten) {
-    const std::vector<Ipv4Route> routes = {
-        {ip("10.1.2.0"), ip("255.255.255.0"), ip("192.168.1.1"), 2, 1, kZenrunRouteProtocol, 100},
-        {ip("203.0.113.7"), 0xFFFFFFFFu, ip("10.0.0.1"), 65540, 1, kZenrunRouteProtocol, 0},
-    };
-    const QByteArray text = RouteJournal::serialize(routes);
-    EXPECT_EQ(text,
-              "10.1.2.0 255.255.255.0 192.168.1.1 2 1 231 100\n"
-              "203.0.113.7 255.255.255.255 10.0.0.1 65540 1 231 0\n");
-    const std::vector<Ipv4Route> back = RouteJournal::parse(text);
-    ASSERT_EQ(back.size(), routes.size());
-    for (std::size_t i = 0; i < routes.size(); ++i) {
-        EXPECT_TRUE(back[i].sameRoute(routes[i])) << i;
-        EXPECT_EQ(back[i].type, routes[i].type) << i;
     }
 }
 

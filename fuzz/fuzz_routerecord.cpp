@@ -1,7 +1,8 @@
-// The route journal reader: a journal written from what was read reads back the same; any
-// routes written come back exactly, every attribute included.
+// The route record reader (the client's journal, the helper's change record): text written
+// from what was read reads back the same; any routes written come back exactly, every
+// attribute included.
 #include "fuzzcommon.h"
-#include "netcfg/routejournal.h"
+#include "platform/routerecord.h"
 
 using namespace zenrun;
 
@@ -17,9 +18,9 @@ bool same(const std::vector<Ipv4Route>& a, const std::vector<Ipv4Route>& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     const std::string raw = in.ConsumeRandomLengthString(2048);
-    const std::vector<Ipv4Route> read = RouteJournal::parse(QByteArray::fromStdString(raw));
-    const QByteArray written = RouteJournal::serialize(read);
-    FUZZ_CHECK(same(RouteJournal::parse(written), read), QString::fromLatin1(written));
+    const std::vector<Ipv4Route> read = parseRouteRecords(QByteArray::fromStdString(raw));
+    const QByteArray written = routeRecords(read);
+    FUZZ_CHECK(same(parseRouteRecords(written), read), QString::fromLatin1(written));
 
     std::vector<Ipv4Route> routes;
     while (in.remaining_bytes() > 0 && routes.size() < 64) {
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         r.metric = in.ConsumeIntegral<int>();
         routes.push_back(r);
     }
-    const QByteArray text = RouteJournal::serialize(routes);
-    FUZZ_CHECK(same(RouteJournal::parse(text), routes), QString::fromLatin1(text));
+    const QByteArray text = routeRecords(routes);
+    FUZZ_CHECK(same(parseRouteRecords(text), routes), QString::fromLatin1(text));
     return 0;
 }
