@@ -118,7 +118,7 @@ TEST(HelperRecord, WrittenInTheRouteFormAndEarlierRecordsStillRead) {
     const ChangeRecord::Leftovers facts{{route(0x0A640000, 0xFFFF0000, 0xC0A80101, kEth)}, {}};
     const QByteArray text = ChangeRecord::serialize(facts);
     EXPECT_TRUE(text.startsWith("route 10.100.0.0 255.255.0.0 192.168.1.1 ")) << text.constData();
-    const auto earlier = ChangeRecord::parse("route 174325760 4294901760 3232235777 2 1 231 0\n");
+    const auto earlier = ChangeRecord::parse("route 174325760 4294901760 3232235777 2 1 231 100\n");
     ASSERT_EQ(earlier.routes.size(), 1u);
     EXPECT_TRUE(earlier.routes[0].sameRoute(route(0x0A640000, 0xFFFF0000, 0xC0A80101, 2)));
 }
