@@ -2,12 +2,13 @@
 
 #include <QString>
 
+#include "core/state/interface.h"
+
 class QWidget;
 
 namespace zenrun {
 
 struct Platform;
-struct Session;
 class TForm4;
 
 // Changing an account's password from the client: the password dialog's texts, its field
@@ -15,7 +16,7 @@ class TForm4;
 // be named, not only the signed-in one; the back-end decides. Touches no session state.
 class PasswordChange {
 public:
-    PasswordChange(const Session& session, Platform& platform, TForm4& form, QString primaryHost);
+    PasswordChange(Language language, Platform& platform, TForm4& form, QString primaryHost);
 
     void FormShow();
     void sButton1Click();  // check, send, report; closes on success
@@ -25,7 +26,7 @@ private:
     bool checkfields();
     void send();
 
-    const Session& session_;
+    Language language_;
     Platform& platform_;
     TForm4& form_;
     QString primaryHost_;
@@ -33,7 +34,7 @@ private:
 };
 
 // Creates the password dialog, runs it modally and frees it.
-void showpassword(const Session& session, Platform& platform, const QString& primaryHost,
+void showpassword(Language language, Platform& platform, const QString& primaryHost,
                   QWidget* parent);
 
 }  // namespace zenrun

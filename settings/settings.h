@@ -9,7 +9,10 @@
 
 namespace zenrun {
 
-struct Session;
+struct Account;
+struct InterfaceState;
+struct LinkState;
+struct Options;
 class Registry;
 class Dialogs;
 class Dns;
@@ -36,7 +39,8 @@ public:
 
     // Wires the form's buttons and show event. `dns` may be null for the hidden start-up
     // instance, which is never confirmed.
-    Settings(Session& session, Registry& registry, Dialogs& dialogs, TForm7& form, Dns* dns,
+    Settings(const Account& account, const InterfaceState& ui, const LinkState& link,
+             Options& options, Registry& registry, Dialogs& dialogs, TForm7& form, Dns* dns,
              HotKey hotkey);
 
     void FormCreate();
@@ -62,7 +66,10 @@ private:
     void writeswitch(const char* name, bool on);
     void writetext(const char* name, const QString& text);
 
-    Session& session_;
+    const Account& account_;
+    const InterfaceState& ui_;
+    const LinkState& link_;
+    Options& options_;
     Registry& registry_;
     Dialogs& dialogs_;
     TForm7& form_;
