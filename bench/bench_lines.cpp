@@ -8,7 +8,7 @@
 #include <memory>
 #include <random>
 
-#include "core/session.h"
+#include "staterecords.h"
 #include "lines/linelist.h"
 #include "lines/linemodel.h"
 #include "lines/linetestdata.h"
@@ -37,13 +37,13 @@ QString arealist(int lines) {
 
 struct Client {
     SimPlatform sim;
-    Session session;
+    StateRecords state;
     Tfrmmain form{sim.clock};
-    LineView* view = new LineView(session, sim.platform, form);
-    LineList list{session, sim.platform, form, *view};
+    LineView* view = new LineView(state.ui, sim.platform, form);
+    LineList list{state.account, state.codes, state.ui, state.lines, sim.platform, form, *view};
 
     explicit Client(int lines) {
-        session.lineini = LineBook::parse(arealist(lines));
+        state.lines.book = LineBook::parse(arealist(lines));
         form.show();
     }
     void delays(unsigned seed) {

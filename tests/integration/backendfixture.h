@@ -17,8 +17,8 @@ namespace zenrun::testing {
 //
 //     BackendFixture backend;                 // the shipped demo data
 //     ASSERT_TRUE(backend.started()) << backend.error();
-//     Session s; s.serverhost = backend.host();
-//     zenrun::probehosts(s, http, backend.hosts());
+//     StateRecords s; s.account.serverHost = backend.host();
+//     zenrun::probehosts(s.account, http, backend.hosts());
 //     backend.setFault("/vpnadmin/useradmin/netcheckkiv11.php", "stall:5000");
 //
 // The demo data holds the account "demo" / "demo123" (limit of two computers) and twelve
