@@ -41,7 +41,7 @@ inline constexpr char kNews[] = "/kivclient11/news.htm";
 inline constexpr char kLoginTop[] = "/kivclient11/top.htm";
 }  // namespace paths
 
-// The language form of a path: "_en" (language 2) or "_tw" (language 3) before ".php".
+// The language form of a path: "_en" (English) or "_tw" (traditional Chinese) before ".php".
 QString langpath(const char* path, Language language);
 // "http://" + host + path.
 QString endpointurl(const QString& host, const QString& path);

@@ -13,7 +13,7 @@ class TForm4;
 
 // Changing an account's password from the client: the password dialog's texts, its field
 // checks, the request to the primary back-end host and the reply's message. Any account may
-// be named, not only the signed-in one; the back-end decides. Touches no session state.
+// be named, not only the signed-in one; the back-end decides. Touches no account state.
 class PasswordChange {
 public:
     PasswordChange(Language language, Platform& platform, TForm4& form, QString primaryHost);

@@ -12,7 +12,7 @@ struct Platform;
 class TForm2;
 
 // Creating an account from the client: the registration dialog's texts, its field checks,
-// the request to the primary back-end host and the reply's message. Touches no session
+// the request to the primary back-end host and the reply's message. Touches no account
 // state: a new account is used only when the user logs in with it.
 class Registration {
 public:

@@ -8,12 +8,12 @@
 #include <memory>
 #include <random>
 
-#include "staterecords.h"
 #include "lines/linelist.h"
 #include "lines/linemodel.h"
 #include "lines/linetestdata.h"
 #include "lines/lineview.h"
 #include "platform/sim/simplatform.h"
+#include "staterecords.h"
 #include "ui/mainwindow.h"
 
 using namespace zenrun;

@@ -36,7 +36,8 @@ void BM_RoutesAddDelete2000(benchmark::State& state) {
     for (int i = 0; i < zenrun::kRouterCount; ++i)
         list += QStringLiteral("r%1=%2|255.255.255.0\n").arg(i).arg(network(i));
     lines.routeIni = zenrun::IniDocument::parse(list);
-    zenrun::Routes routes(account, ui, lines, link, *ip, {}, dir->path() + QStringLiteral("/routes.journal"));
+    zenrun::Routes routes(account, ui, lines, link, *ip, {},
+                          dir->path() + QStringLiteral("/routes.journal"));
     routes.loadroutes(QStringLiteral("mode"));
     for (auto _ : state) {
         routes.addroutes();

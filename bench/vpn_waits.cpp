@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "staterecords.h"
 #include "lines/linetestdata.h"
 #include "loopgap.h"
 #include "netcfg/routes.h"
@@ -27,6 +26,7 @@
 #include "platform/sim/simiphelper.h"
 #include "platform/sim/simras.h"
 #include "platform/sim/simservices.h"
+#include "staterecords.h"
 #include "ui/mainwindow.h"
 #include "vpn/connect.h"
 #include "vpn/dialmonitor.h"
@@ -61,18 +61,21 @@ int main(int argc, char** argv) {
     s.account.userName = QStringLiteral("alice");
     s.account.password = QStringLiteral("secret");
     s.options.redialEnabled = true;
-    s.lines.book = LineBook::parse(QStringLiteral("[a]\n") +
-                                testing::lineentry(QStringLiteral("l"), QStringLiteral("10.9.0.1"),
-                                                   QStringLiteral("98%,1,1")));
+    s.lines.book =
+        LineBook::parse(QStringLiteral("[a]\n") + testing::lineentry(QStringLiteral("l"),
+                                                                     QStringLiteral("10.9.0.1"),
+                                                                     QStringLiteral("98%,1,1")));
     Tfrmmain form(*p.clock);
     form.AreaTxt2->addItem(QStringLiteral("a"));
     form.IPAddrTxt->addItem(QStringLiteral("l"));
-    Routes routes(s.account, s.ui, s.lines, s.link, *ip, {form.routetype, form.com_game, form.sButton1, form.sButton2},
+    Routes routes(s.account, s.ui, s.lines, s.link, *ip,
+                  {form.routetype, form.com_game, form.sButton1, form.sButton2},
                   dir.path() + QStringLiteral("/routes.journal"));
     ServiceRepair repair(*p.registry, *services, *p.clock, [] { return false; });
     Disconnect disconnect(s.ui, s.link, *ras, routes, form);
     L2tpPreparation l2tp(s.ui, *p.registry, *p.dialogs, form, repair);
-    Connect connect(s.account, s.codes, s.ui, s.lines, s.link, s.options, p, form, routes, disconnect, l2tp, [] { return LineNode{}; });
+    Connect connect(s.account, s.codes, s.ui, s.lines, s.link, s.options, p, form, routes,
+                    disconnect, l2tp, [] { return LineNode{}; });
     DialMonitor monitor(s.ui, s.link, s.options, *ras, *p.dialogs, routes, form, disconnect,
                         [&] { connect.btn_connClick(); });
     monitor.wire();

@@ -24,8 +24,8 @@ inline constexpr char kSettingsKey[] = "\\Software\\zididov";
 // The key of a hot-key name: F6-F12, HOME and END, matched exactly. Other names have none.
 std::optional<std::uint32_t> hotkeyfor(const QString& name);
 
-// The advanced settings: loads the stored options into the dialog and the session (and
-// registers the change-line hot key) whenever an instance is created, lays the dialog out
+// The advanced settings: loads the stored options into the dialog and the options in force
+// (and registers the change-line hot key) whenever an instance is created, lays the dialog out
 // for the language and the link, and on confirmation carries out the DNS choice, checks the
 // intervals and stores and applies the options.
 class Settings {

@@ -17,8 +17,8 @@
 #include "backend/registerform.h"
 #include "backend/registration.h"
 #include "core/langtext.h"
-#include "staterecords.h"
 #include "platform/sim/simplatform.h"
+#include "staterecords.h"
 
 namespace zenrun {
 namespace {
@@ -33,7 +33,8 @@ struct Text {
     const char* english;
     const char* chinese;
     QString in(int lang) const {
-        return langtext(languageFromIndex(lang), QString::fromUtf8(english), QString::fromUtf8(chinese));
+        return langtext(languageFromIndex(lang), QString::fromUtf8(english),
+                        QString::fromUtf8(chinese));
     }
 };
 

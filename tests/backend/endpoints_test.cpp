@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "backend/mystring.h"
-#include "staterecords.h"
 #include "platform/sim/simhttp.h"
+#include "staterecords.h"
 
 using namespace zenrun;
 

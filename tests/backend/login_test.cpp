@@ -360,7 +360,8 @@ TEST(UpdateNotice, OtherVersionsNeitherNoticeNorRemind) {
     for (const char* version : {"11.2", "11.10", "11.0", "", "11.1 "}) {
         SCOPED_TRACE(version);
         LoginRig rig;
-        VersionReminder reminder(rig.state.account, rig.state.ui, rig.sp.dialogs, *rig.main.vercheck);
+        VersionReminder reminder(rig.state.account, rig.state.ui, rig.sp.dialogs,
+                                 *rig.main.vercheck);
         rig.backend.probePrimary =
             QStringLiteral("198.51.100.7-%1-10.0.0.9-(http://dl.test/new.exe)-2")
                 .arg(QString::fromUtf8(version));

@@ -51,7 +51,8 @@ TEST(MessageBoxes, QtsButtonsSpeakTheInterfaceLanguage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.langindex);
-        ASSERT_TRUE(useqttranslations(languageFromIndex(c.langindex))) << "qt6-translations-l10n is missing";
+        ASSERT_TRUE(useqttranslations(languageFromIndex(c.langindex)))
+            << "qt6-translations-l10n is missing";
         const Seen seen =
             showbox(dialogs, QStringLiteral("Zenrun 11.0"), QStringLiteral("?"), MsgButtons::YesNo);
         EXPECT_EQ(seen.buttons, c.buttons);

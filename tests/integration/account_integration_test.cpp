@@ -12,10 +12,10 @@
 #include "backend/registerform.h"
 #include "backend/registration.h"
 #include "backendfixture.h"
-#include "staterecords.h"
 #include "core/textutil.h"
 #include "platform/linux/qthttp.h"
 #include "platform/sim/simplatform.h"
+#include "staterecords.h"
 
 namespace zenrun {
 namespace {

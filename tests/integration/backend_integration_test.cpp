@@ -11,9 +11,9 @@
 #include "backend/endpoints.h"
 #include "backend/mystring.h"
 #include "backendfixture.h"
-#include "staterecords.h"
 #include "core/textutil.h"
 #include "platform/linux/qthttp.h"
+#include "staterecords.h"
 
 using namespace zenrun;
 using zenrun::testing::BackendFixture;
@@ -26,7 +26,7 @@ const QString kSepB = QStringLiteral("5d3c9b27f0e61a48d9b5c03e7a2f6d18");
 const QString kOverLimit = QStringLiteral("7f1c04e9ab3d58c26e90f7a41b8d3c65");
 
 QString path(const char* p, int langindex = 0) {
-    return langpath(p, langindex);
+    return langpath(p, languageFromIndex(langindex));
 }
 
 QString post(BackendFixture& b, const QString& p, const FormFields& form) {
@@ -132,7 +132,8 @@ TEST(BackendProbe, PrimaryAnswers) {
     EXPECT_EQ(s.account.peerIp, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(s.account.newVersion, QStringLiteral("11.0"));
     EXPECT_EQ(s.account.serverHostIp, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(s.account.updateUrl, QStringLiteral("http://127.0.0.1:9000/kivclient11/zenrun_11_1.tar.gz"));
+    EXPECT_EQ(s.account.updateUrl,
+              QStringLiteral("http://127.0.0.1:9000/kivclient11/zenrun_11_1.tar.gz"));
     EXPECT_TRUE(s.account.routesEnabled);
 }
 
@@ -210,7 +211,8 @@ TEST(BackendLineList, ListsEveryDemoLineWithRecoverableAddresses) {
     QtHttp http;
     StateRecords s;
     signin(s, b, QStringLiteral("demo"), QStringLiteral("demo123"));
-    for (const QString& url : {vpnlisturl(s, s.account.userName), flushvpnlisturl(s)}) {
+    for (const QString& url : {vpnlisturl(s.account, s.codes, s.ui.language, s.account.userName),
+                               flushvpnlisturl(s.account, s.codes, s.ui.language)}) {
         const QString reply = gethtml(http, url);
         ASSERT_FALSE(reply.isEmpty()) << url.toStdString();
         const IniDocument ini = IniDocument::parse(reply);
@@ -242,7 +244,8 @@ TEST(BackendLineList, LanguageForms) {
           std::tuple{3, QStringLiteral("_tw"), QStringLiteral("華東")}}) {
         StateRecords s;
         signin(s, b, QStringLiteral("demo"), QStringLiteral("demo123"), langindex);
-        const IniDocument ini = IniDocument::parse(gethtml(http, vpnlisturl(s, s.account.userName)));
+        const IniDocument ini = IniDocument::parse(
+            gethtml(http, vpnlisturl(s.account, s.codes, s.ui.language, s.account.userName)));
         ASSERT_FALSE(ini.isEmpty()) << "lang " << langindex;
         EXPECT_EQ(ini.sections().first(), firstArea);
         for (const DemoLine& l : demolines(suffix))
@@ -260,11 +263,14 @@ TEST(BackendLineList, WrongViewstrOrUserGivesTheEmptyReply) {
     StateRecords s;
     signin(s, b, QStringLiteral("demo"), QStringLiteral("demo123"));
     s.codes.viewCode = logincodes(QStringLiteral("demo"), QStringLiteral("demo124")).viewcode;
-    EXPECT_EQ(gethtml(http, vpnlisturl(s, s.account.userName)), QString());
+    EXPECT_EQ(gethtml(http, vpnlisturl(s.account, s.codes, s.ui.language, s.account.userName)),
+              QString());
     signin(s, b, QStringLiteral("demo"), QStringLiteral("demo123"));
-    EXPECT_EQ(gethtml(http, vpnlisturl(s, QStringLiteral("nobody"))), QString());
+    EXPECT_EQ(
+        gethtml(http, vpnlisturl(s.account, s.codes, s.ui.language, QStringLiteral("nobody"))),
+        QString());
     s.codes.viewCode.clear();
-    EXPECT_EQ(gethtml(http, flushvpnlisturl(s)), QString());
+    EXPECT_EQ(gethtml(http, flushvpnlisturl(s.account, s.codes, s.ui.language)), QString());
 }
 
 TEST(BackendLineList, UserNameCannotAddOrChangeAParameter) {
@@ -281,7 +287,7 @@ TEST(BackendLineList, UserNameCannotAddOrChangeAParameter) {
           std::pair{QStringLiteral("张三"), QStringLiteral("密码123456")}}) {
         StateRecords s;
         signin(s, b, user, pass);
-        const QString url = vpnlisturl(s, user);
+        const QString url = vpnlisturl(s.account, s.codes, s.ui.language, user);
         EXPECT_EQ(url.count(QLatin1Char('&')), 2) << url.toStdString();
         EXPECT_TRUE(url.contains(QStringLiteral("&&viewuser=")));
         EXPECT_EQ(IniDocument::parse(gethtml(http, url)).sections().size(), 4) << url.toStdString();
@@ -466,7 +472,8 @@ TEST(BackendAccounts, PasswordChange) {
     QtHttp http;
     StateRecords s;
     signin(s, b, QStringLiteral("demo"), QStringLiteral("newpass1"));
-    EXPECT_FALSE(gethtml(http, vpnlisturl(s, s.account.userName)).isEmpty());
+    EXPECT_FALSE(
+        gethtml(http, vpnlisturl(s.account, s.codes, s.ui.language, s.account.userName)).isEmpty());
 }
 
 // ---- Pages and the code page --------------------------------------------------------
@@ -483,7 +490,8 @@ TEST(BackendWire, PagesAndRepliesAreGbk) {
     };
     StateRecords s;
     signin(s, b, QStringLiteral("demo"), QStringLiteral("demo123"));
-    const QByteArray list = bytes(vpnlisturl(s, s.account.userName).mid(b.url({}).size()));
+    const QByteArray list = bytes(
+        vpnlisturl(s.account, s.codes, s.ui.language, s.account.userName).mid(b.url({}).size()));
     EXPECT_TRUE(list.startsWith(QByteArray(gbk.encode(QStringLiteral("[华东]\r\n")))));
     EXPECT_TRUE(bytes(path(paths::kRouteList, 3))
                     .startsWith(QByteArray(gbk.encode(QStringLiteral("[全局加速]")))));
@@ -528,11 +536,13 @@ TEST(BackendFaults, StallPastTheReadTimeoutGivesAnEmptyReplyNotAHang) {
     START(b);
     StateRecords s;
     signin(s, b, QStringLiteral("demo"), QStringLiteral("demo123"));
-    ASSERT_TRUE(b.setFault(langpath(paths::kVpnList, 0), QStringLiteral("stall:60000")));
+    ASSERT_TRUE(
+        b.setFault(langpath(paths::kVpnList, Language::Simplified), QStringLiteral("stall:60000")));
     QtHttp http;
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(gethtml(http, vpnlisturl(s, s.account.userName), 300), QString());
+    EXPECT_EQ(gethtml(http, vpnlisturl(s.account, s.codes, s.ui.language, s.account.userName), 300),
+              QString());
     // Far below the stall: the client gave up at its own time-out.
     EXPECT_LT(t.elapsed(), 30000);
     // A POST endpoint the same way.

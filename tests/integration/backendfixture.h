@@ -24,7 +24,7 @@ namespace zenrun::testing {
 // The demo data holds the account "demo" / "demo123" (limit of two computers) and twelve
 // lines; BackendFixture::demoData() gives it as JSON to change before a start.
 class BackendFixture {
-  public:
+public:
     struct Options {
         QJsonObject data;    // the data file; empty: the shipped demo data
         QStringList faults;  // "PATH=SPEC", set at start
@@ -59,7 +59,7 @@ class BackendFixture {
     static QJsonObject demoData();
     QString dbFile() const;
 
-  private:
+private:
     QByteArray control(const QString& pathAndQuery);
 
     QTemporaryDir dir_;

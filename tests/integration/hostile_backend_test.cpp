@@ -4,11 +4,6 @@
 // painting while it waits, and the user sees the message the login or the refresh has for it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <functional>
-#include <limits>
-
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,17 +12,21 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <limits>
 
 #include "backend/login.h"
 #include "backend/loginform.h"
 #include "backend/mystring.h"
 #include "backendfixture.h"
-#include "staterecords.h"
 #include "lines/linelist.h"
 #include "lines/lineview.h"
 #include "netcfg/routes.h"
 #include "platform/linux/qthttp.h"
 #include "platform/sim/simplatform.h"
+#include "staterecords.h"
 #include "ui/mainwindow.h"
 
 namespace zenrun {
@@ -128,7 +127,8 @@ struct Rig {
 
     void submit(const Hosts& hosts) {
         form = std::make_unique<Tfrmlogin>();
-        login = std::make_unique<Login>(state.account, state.codes, state.ui, state.lines, sp.platform, *form, main, hosts);
+        login = std::make_unique<Login>(state.account, state.codes, state.ui, state.lines,
+                                        sp.platform, *form, main, hosts);
         form->edt_user->setText(QStringLiteral("demo"));
         form->edt_pass->setText(QStringLiteral("demo123"));
         form->btn_login->click();
@@ -187,7 +187,8 @@ TEST(HostileBackend, HundredMegabyteRepliesAreCutAtTheCap) {
     const QStringList areas = rig.state.lines.book.sections();
     ASSERT_FALSE(areas.isEmpty());
     LineView view(rig.state.ui, rig.sp.platform, rig.main);
-    LineList list(rig.state.account, rig.state.codes, rig.state.ui, rig.state.lines, rig.sp.platform, rig.main, view);
+    LineList list(rig.state.account, rig.state.codes, rig.state.ui, rig.state.lines,
+                  rig.sp.platform, rig.main, view);
     const qint64 refreshed = leastPeakGrowth(bound, "a refresh meeting a 100 MB flood", [&] {
         rig.sp.dialogs.boxes.clear();
         const qint64 grown = peakGrowth([&] { list.N14Click(); });
@@ -215,8 +216,8 @@ TEST(HostileBackend, AHundredMegabyteReplyToAPostIsCutAtTheCapToo) {
     const qint64 least = leastPeakGrowth(bound, "100 MB flood on a POST", [&] {
         QtHttp http;
         HttpReply r;
-        const qint64 grown = peakGrowth(
-            [&] { r = http.post(b.url(kUserCheck), form, 5000, QStringLiteral("ua")); });
+        const qint64 grown =
+            peakGrowth([&] { r = http.post(b.url(kUserCheck), form, 5000, QStringLiteral("ua")); });
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error, QStringLiteral("reply too large"));
         return grown;
@@ -270,7 +271,8 @@ TEST(HostileBackend, TenThousandLinesOfGarbageFields) {
     EXPECT_LE(areas, 100);
     int records = 0;
     for (const QString& area : lines.sections())
-        for (const LineNode& line : LineList::records(lines, area, QString(), 0)) {
+        for (const LineNode& line :
+             LineList::records(lines, area, QString(), Language::Simplified)) {
             ++records;
             EXPECT_FALSE(line->name.isEmpty());
             EXPECT_FALSE(line->onlinerate.contains(QLatin1Char(','))) << line->name.toStdString();
@@ -297,7 +299,8 @@ TEST(HostileBackend, TenThousandLinesOfGarbageFields) {
 
     // The refresh takes the same garbage as a list like any other.
     LineView view(rig.state.ui, rig.sp.platform, rig.main);
-    LineList list(rig.state.account, rig.state.codes, rig.state.ui, rig.state.lines, rig.sp.platform, rig.main, view);
+    LineList list(rig.state.account, rig.state.codes, rig.state.ui, rig.state.lines,
+                  rig.sp.platform, rig.main, view);
     b.setFault(kFlushVpnList, QStringLiteral("garbage:10000"));
     rig.sp.dialogs.boxes.clear();
     list.N14Click();

@@ -13,10 +13,10 @@
 #include "backend/loginform.h"
 #include "backend/updatenotice.h"
 #include "backendfixture.h"
-#include "staterecords.h"
 #include "core/textutil.h"
 #include "platform/linux/qthttp.h"
 #include "platform/sim/simplatform.h"
+#include "staterecords.h"
 #include "ui/mainwindow.h"
 
 namespace zenrun {
@@ -43,7 +43,8 @@ struct Rig {
 
     void submit(const Hosts& hosts, const QString& user, const QString& pass, int lang = 0) {
         form = std::make_unique<Tfrmlogin>();
-        login = std::make_unique<Login>(state.account, state.codes, state.ui, state.lines, sp.platform, *form, main, hosts);
+        login = std::make_unique<Login>(state.account, state.codes, state.ui, state.lines,
+                                        sp.platform, *form, main, hosts);
         form->lang->setCurrentIndex(lang);
         login->localisation().langChange();
         form->edt_user->setText(user);

@@ -8,11 +8,11 @@
 
 #include "backend/endpoints.h"
 #include "backendfixture.h"
-#include "staterecords.h"
 #include "platform/linux/qthttp.h"
 #include "platform/sim/simplatform.h"
 #include "session/linkactions.h"
 #include "session/statusreport.h"
+#include "staterecords.h"
 #include "ui/mainwindow.h"
 
 namespace zenrun {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "staterecords.h"
 #include "platform/sim/simplatform.h"
+#include "staterecords.h"
 
 using namespace zenrun;
 

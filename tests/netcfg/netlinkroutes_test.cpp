@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "staterecords.h"
 #include "netcfg/routejournal.h"
 #include "netcfg/routes.h"
+#include "staterecords.h"
 #include "testnetns.h"
 
 namespace zenrun {
@@ -39,8 +39,8 @@ struct NetnsRoutesTest : ::testing::Test {
     }
     std::unique_ptr<Routes> makeRoutes() {
         return std::make_unique<Routes>(
-            state.account, state.ui, state.lines, state.link, *ip, Routes::Controls{&routetype, &com_game, &sButton1, &sButton2},
-            journalPath());
+            state.account, state.ui, state.lines, state.link, *ip,
+            Routes::Controls{&routetype, &com_game, &sButton1, &sButton2}, journalPath());
     }
     QString journalPath() const { return dir.path() + QStringLiteral("/routes.journal"); }
     QString table() { return ns.show({"-4", "route", "show", "table", "all"}); }

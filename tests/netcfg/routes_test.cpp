@@ -11,10 +11,10 @@
 #include <QTemporaryDir>
 #include <cerrno>
 
-#include "staterecords.h"
 #include "core/textutil.h"
 #include "netcfg/routejournal.h"
 #include "platform/sim/simiphelper.h"
+#include "staterecords.h"
 
 namespace zenrun {
 namespace {
@@ -38,8 +38,8 @@ struct RoutesTest : testing::Test {
         sim.setRoutes({lanRoute, defaultRoute});
         state.account.serverHostIp = QStringLiteral("203.0.113.7");
         routes = std::make_unique<Routes>(
-            state.account, state.ui, state.lines, state.link, sim, Routes::Controls{&routetype, &com_game, &sButton1, &sButton2},
-            journalPath());
+            state.account, state.ui, state.lines, state.link, sim,
+            Routes::Controls{&routetype, &com_game, &sButton1, &sButton2}, journalPath());
         routes->wire();
     }
     QString journalPath() const { return dir.path() + QStringLiteral("/state/routes.journal"); }

@@ -33,7 +33,8 @@ LineNode line(const QString& name, const QString& delay = QStringLiteral("NA")) 
 
 struct RotationFixture : ::testing::Test {
     SessionRig rig;
-    LineRotation rotation{rig.state.ui, rig.state.lines, rig.state.options, rig.sim.platform, rig.form, *rig.view, rig.actions};
+    LineRotation rotation{rig.state.ui, rig.state.lines, rig.state.options, rig.sim.platform,
+                          rig.form,     *rig.view,       rig.actions};
     QTemporaryDir home;
     QString cookies;
     QString cached;

@@ -4,10 +4,10 @@
 #include <QStringList>
 #include <memory>
 
-#include "staterecords.h"
 #include "lines/lineview.h"
 #include "platform/sim/simplatform.h"
 #include "session/linkactions.h"
+#include "staterecords.h"
 #include "ui/mainwindow.h"
 
 namespace zenrun::testing {

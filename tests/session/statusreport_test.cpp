@@ -25,7 +25,8 @@ const QString kOverLimitChinese =
 
 struct ReportFixture : ::testing::Test {
     SessionRig rig;
-    StatusReport report{rig.state.account, rig.state.ui, rig.state.link, rig.sim.platform, rig.form, rig.actions};
+    StatusReport report{rig.state.account, rig.state.ui, rig.state.link,
+                        rig.sim.platform,  rig.form,     rig.actions};
     int handle = 0;
 
     void SetUp() override {

@@ -55,10 +55,12 @@ TEST(TrafficText, OnlineMillisecondsFromTheDialsStart) {
 }
 
 TEST(TrafficText, DataTextInTheThreeLanguages) {
-    EXPECT_EQ(datatext(Language::English, 12000, 345000, 83000), QStringLiteral("Data:12KB/345KB  Time:00:01:23"));
+    EXPECT_EQ(datatext(Language::English, 12000, 345000, 83000),
+              QStringLiteral("Data:12KB/345KB  Time:00:01:23"));
     EXPECT_EQ(datatext(Language::Simplified, 12000, 345000, 83000),
               QStringLiteral("已加速:12KB/345KB  在线时间:00:01:23"));
-    EXPECT_EQ(datatext(languageFromIndex(0), 12000, 345000, 83000), datatext(Language::Simplified, 12000, 345000, 83000));
+    EXPECT_EQ(datatext(languageFromIndex(0), 12000, 345000, 83000),
+              datatext(Language::Simplified, 12000, 345000, 83000));
     EXPECT_EQ(datatext(Language::Traditional, 12000, 345000, 83000),
               totraditional(QStringLiteral("已加速:")) + QStringLiteral("12KB/345KB") +
                   totraditional(QStringLiteral("  在线时间:")) + QStringLiteral("00:01:23"));

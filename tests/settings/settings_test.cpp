@@ -76,8 +76,9 @@ TEST_F(SettingsFixture, AnEmptyStoreOpensWithTheDefaults) {
     EXPECT_TRUE(f.sRadioButton1->isChecked());
     EXPECT_EQ(f.dnsiptxt->text(), QStringLiteral("202.96.128.86,202.96.134.33"));
     EXPECT_TRUE(state.options.minimizeToTray);
-    for (const bool* m : {&state.options.autoChangeEnabled, &state.options.autoChangeCleansBrowser, &state.options.hotKeyEnabled,
-                             &state.options.hotKeyCleansBrowser, &state.options.redialEnabled})
+    for (const bool* m : {&state.options.autoChangeEnabled, &state.options.autoChangeCleansBrowser,
+                          &state.options.hotKeyEnabled, &state.options.hotKeyCleansBrowser,
+                          &state.options.redialEnabled})
         EXPECT_FALSE(*m);
     // Mirrors of texts follow only switches that are on.
     EXPECT_FALSE(state.options.autoChangeInterval);

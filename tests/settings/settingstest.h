@@ -10,12 +10,12 @@
 #include <QRadioButton>
 #include <memory>
 
-#include "staterecords.h"
 #include "netcfg/dns.h"
 #include "platform/hotkeyreport.h"
 #include "platform/hotkeys.h"
 #include "settings/settings.h"
 #include "settings/settingsform.h"
+#include "staterecords.h"
 
 namespace zenrun::testing {
 
@@ -42,7 +42,8 @@ struct Opened {
 inline Opened openSettings(StateRecords& state, Registry& registry, Dialogs& dialogs, Dns* dns,
                            HotKeys& keys, bool show = true) {
     Opened o;
-    o.logic = std::make_unique<Settings>(state.account, state.ui, state.link, state.options, registry, dialogs, *o.form, dns, hotkeyOn(keys));
+    o.logic = std::make_unique<Settings>(state.account, state.ui, state.link, state.options,
+                                         registry, dialogs, *o.form, dns, hotkeyOn(keys));
     o.logic->FormCreate();
     if (show) o.form->show();
     return o;

@@ -298,7 +298,8 @@ TEST_F(Connect_, AMissingOrRefusingHelperIsSaidInTheStatusLabelNotTheAdviceBox) 
         sim.ras.failNextPut(code, QStringLiteral("没有权限：系统拒绝了这项更改，未做任何更改"));
         connectTo(QStringLiteral("T1"));
         EXPECT_TRUE(sim.dialogs.boxes.isEmpty()) << code;
-        EXPECT_EQ(form->statuslabel->text(), QStringLiteral("没有权限：系统拒绝了这项更改，未做任何更改"));
+        EXPECT_EQ(form->statuslabel->text(),
+                  QStringLiteral("没有权限：系统拒绝了这项更改，未做任何更改"));
         EXPECT_TRUE(idle());
         EXPECT_EQ(ourRoutes(), 0u) << "the disconnect took the routes out";
         EXPECT_FALSE(sim.ras.calls().join(' ').contains(QStringLiteral("connectEx")));

@@ -33,9 +33,11 @@ TEST(DialErrorTable, EveryCodeInEveryLanguage) {
                   QStringLiteral("Error:") + n + QString::fromUtf8(c.english));
         EXPECT_EQ(dialerrortext(Language::Simplified, c.code), QStringLiteral("错误：") + n + zh);
         EXPECT_EQ(dialerrortext(languageFromIndex(0), c.code), QStringLiteral("错误：") + n + zh);
-        EXPECT_EQ(dialerrortext(Language::Traditional, c.code), totraditional(QStringLiteral("错误：") + n + zh));
+        EXPECT_EQ(dialerrortext(Language::Traditional, c.code),
+                  totraditional(QStringLiteral("错误：") + n + zh));
     }
-    EXPECT_EQ(dialerrortext(Language::Traditional, 691), QStringLiteral("錯誤：691 用戶名和密碼無法驗證"));
+    EXPECT_EQ(dialerrortext(Language::Traditional, 691),
+              QStringLiteral("錯誤：691 用戶名和密碼無法驗證"));
 }
 
 TEST_F(DialMonitor_, ADialErrorIsWordedAndTearsDown) {
@@ -195,8 +197,8 @@ TEST_F(DialMonitor_, RedialsStopAtTheLimit) {
 
 TEST_F(DialMonitor_, ARedialThatThrowsIsNotCounted) {
     state.options.redialEnabled = true;
-    DialMonitor throwing(state.ui, state.link, state.options, sim.ras, sim.dialogs, *routes, *form, *disconnect,
-                         [] { throw std::runtime_error("redial failed"); });
+    DialMonitor throwing(state.ui, state.link, state.options, sim.ras, sim.dialogs, *routes, *form,
+                         *disconnect, [] { throw std::runtime_error("redial failed"); });
     throwing.wire();
     connectUp();
     sim.ras.dropLink(state.link.handle);

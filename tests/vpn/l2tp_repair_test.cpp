@@ -115,7 +115,8 @@ TEST_F(L2tp_, ADialThatCannotWorkIsSaidBeforeAnythingIsPrepared) {
         connectTo(QStringLiteral("T0"));  // a line whose credentials the back-end decides
         EXPECT_EQ(status(), QString::fromUtf8(c.shown));
         EXPECT_TRUE(idle());
-        EXPECT_EQ(boxes(), c.key ? QStringList{} : QStringList{langtext(languageFromIndex(c.lang), {}, fallback)});
+        EXPECT_EQ(boxes(), c.key ? QStringList{}
+                                 : QStringList{langtext(languageFromIndex(c.lang), {}, fallback)});
         EXPECT_FALSE(prohibit(sim.registry).has_value()) << "no parameter written";
         EXPECT_TRUE(sim.services.calls().isEmpty()) << "no repair";
         EXPECT_LT(sim.clock.elapsedMs() - before, 1000) << "no repair's waits";
@@ -192,9 +193,11 @@ TEST_F(L2tp_, ProtocolLabelFollowsTheButtons) {
     for (int lang : {1, 2, 3}) {
         state.ui.language = languageFromIndex(lang);
         l2tp->rb_lp2pClick();
-        EXPECT_EQ(form->protocollabel->text(), langtext(languageFromIndex(lang), "Mode: L2TP", "连接方式:L2TP"));
+        EXPECT_EQ(form->protocollabel->text(),
+                  langtext(languageFromIndex(lang), "Mode: L2TP", "连接方式:L2TP"));
         l2tp->rb_pptpClick();
-        EXPECT_EQ(form->protocollabel->text(), langtext(languageFromIndex(lang), "Mode: Auto", "连接方式:自动"));
+        EXPECT_EQ(form->protocollabel->text(),
+                  langtext(languageFromIndex(lang), "Mode: Auto", "连接方式:自动"));
     }
 }
 

@@ -50,7 +50,9 @@ struct VpnAgainstBackend : VpnRig {
         state.codes.chainCode1 = fs.chaincode1;
         state.codes.chainCode2 = fs.chaincode2;
         state.codes.viewCode = lc.viewcode;
-        state.lines.book = LineBook::parse(gethtml(http, vpnlisturl(state.account, state.codes, state.ui.language, state.account.userName)));
+        state.lines.book =
+            LineBook::parse(gethtml(http, vpnlisturl(state.account, state.codes, state.ui.language,
+                                                     state.account.userName)));
         ASSERT_FALSE(state.lines.book.isEmpty());
         showlines();
     }

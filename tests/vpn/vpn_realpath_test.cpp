@@ -13,7 +13,6 @@
 #include "backend/endpoints.h"
 #include "backend/mystring.h"
 #include "backendfixture.h"
-#include "staterecords.h"
 #include "core/textutil.h"
 #include "netcfg/routes.h"
 #include "netcfg/testnetns.h"
@@ -26,6 +25,7 @@
 #include "platform/regstore.h"
 #include "platform/sim/simdialogs.h"
 #include "platform/sim/simservices.h"
+#include "staterecords.h"
 #include "ui/mainwindow.h"
 #include "vpn/connect.h"
 #include "vpn/dialmonitor.h"
@@ -95,13 +95,15 @@ struct RealPath : ::testing::Test {
         s.account.userName = QStringLiteral("demo");
         s.account.password = QStringLiteral("demo123");
         s.account.serverHost = backend->host();
-        s.account.serverHostIp = QStringLiteral("198.51.100.7");  // a route inside our namespace only
+        s.account.serverHostIp =
+            QStringLiteral("198.51.100.7");  // a route inside our namespace only
         const LoginCodes lc = logincodes(s.account.userName, s.account.password);
         const FirstShowCodes fs = firstshowcodes(lc.usercode, lc.passcode);
         s.codes.chainCode1 = fs.chaincode1;
         s.codes.chainCode2 = fs.chaincode2;
         s.codes.viewCode = lc.viewcode;
-        s.lines.book = LineBook::parse(gethtml(*p.http, vpnlisturl(s.account, s.codes, s.ui.language, s.account.userName)));
+        s.lines.book = LineBook::parse(
+            gethtml(*p.http, vpnlisturl(s.account, s.codes, s.ui.language, s.account.userName)));
         ASSERT_FALSE(s.lines.book.isEmpty());
 
         form = std::make_unique<Tfrmmain>(*p.clock);
@@ -114,10 +116,12 @@ struct RealPath : ::testing::Test {
                                                  [] { return false; });
         disconnect = std::make_unique<Disconnect>(s.ui, s.link, *p.ras, *routes, *form);
         l2tp = std::make_unique<L2tpPreparation>(s.ui, *p.registry, *p.dialogs, *form, *repair);
-        connect = std::make_unique<Connect>(s.account, s.codes, s.ui, s.lines, s.link, s.options, p, *form, *routes, *disconnect, *l2tp,
+        connect = std::make_unique<Connect>(s.account, s.codes, s.ui, s.lines, s.link, s.options, p,
+                                            *form, *routes, *disconnect, *l2tp,
                                             [] { return LineNode{}; });
-        monitor = std::make_unique<DialMonitor>(s.ui, s.link, s.options, *p.ras, *p.dialogs, *routes, *form, *disconnect,
-                                                [this] { connect->btn_connClick(); });
+        monitor =
+            std::make_unique<DialMonitor>(s.ui, s.link, s.options, *p.ras, *p.dialogs, *routes,
+                                          *form, *disconnect, [this] { connect->btn_connClick(); });
         monitor->wire();
     }
     void TearDown() override {

@@ -8,15 +8,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <memory>
 
-#include "staterecords.h"
 #include "core/textutil.h"
 #include "lines/linetestdata.h"
 #include "netcfg/routes.h"
 #include "platform/sim/simplatform.h"
+#include "staterecords.h"
 #include "ui/mainwindow.h"
 #include "vpn/connect.h"
 #include "vpn/dialmonitor.h"
@@ -86,10 +86,12 @@ struct VpnRig : ::testing::Test {
         disconnect = std::make_unique<Disconnect>(state.ui, state.link, sim.ras, *routes, *form);
         l2tp =
             std::make_unique<L2tpPreparation>(state.ui, sim.registry, sim.dialogs, *form, *repair);
-        connect = std::make_unique<Connect>(state.account, state.codes, state.ui, state.lines, state.link, state.options, sim.platform, *form, *routes, *disconnect,
-                                            *l2tp, [this] { return focused; });
-        monitor = std::make_unique<DialMonitor>(state.ui, state.link, state.options, sim.ras, sim.dialogs, *routes, *form,
-                                                *disconnect, [this] { connect->btn_connClick(); });
+        connect = std::make_unique<Connect>(state.account, state.codes, state.ui, state.lines,
+                                            state.link, state.options, sim.platform, *form, *routes,
+                                            *disconnect, *l2tp, [this] { return focused; });
+        monitor = std::make_unique<DialMonitor>(state.ui, state.link, state.options, sim.ras,
+                                                sim.dialogs, *routes, *form, *disconnect,
+                                                [this] { connect->btn_connClick(); });
         monitor->wire();
     }
 
