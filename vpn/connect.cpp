@@ -79,9 +79,9 @@ DialCredentials ipcheckcredentials(const QString& reply, const QString& username
     return {base64decode(base64decode(b[1])), userpass, true};
 }
 
-Connect::Connect(Account& account, AccountCodes& codes, const InterfaceState& ui, LineState& lines,
-                 LinkState& link, const Options& options, Platform& platform, Tfrmmain& form,
-                 Routes& routes, Disconnect& disconnect, L2tpPreparation& l2tp,
+Connect::Connect(const Account& account, AccountCodes& codes, const InterfaceState& ui,
+                 LineState& lines, LinkState& link, const Options& options, Platform& platform,
+                 Tfrmmain& form, Routes& routes, Disconnect& disconnect, L2tpPreparation& l2tp,
                  std::function<LineNode()> focusedNode)
     : account_(account),
       codes_(codes),

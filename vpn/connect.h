@@ -42,7 +42,7 @@ QString uniqueidfor(const QDateTime& t);
 // dial start; the dial monitor takes over from there.
 class Connect {
 public:
-    Connect(Account& account, AccountCodes& codes, const InterfaceState& ui, LineState& lines,
+    Connect(const Account& account, AccountCodes& codes, const InterfaceState& ui, LineState& lines,
             LinkState& link, const Options& options, Platform& platform, Tfrmmain& form,
             Routes& routes, Disconnect& disconnect, L2tpPreparation& l2tp,
             std::function<LineNode()> focusedNode);
@@ -62,7 +62,7 @@ private:
     // The dial could not start (or cannot here): its code and reason in the status label.
     void dialfailed(int code);
 
-    Account& account_;
+    const Account& account_;
     AccountCodes& codes_;
     const InterfaceState& ui_;
     LineState& lines_;

@@ -5,8 +5,8 @@
 
 namespace zenrun {
 
-// The dial-up link: written by the connect, the dial monitor, the disconnect and the routes;
-// read by the status report and the traffic display.
+// The dial-up link: written by the connect, the dial monitor, the disconnect and the routes
+// (and its server address refreshed by the status report); read by the supervision.
 struct LinkState {
     QString entryName;         // the dial-up entry of this run
     QString serverIp;          // the line's address, as dialled or as the link reports it
