@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTableView>
 
+#include "app/clientstate.h"
 #include "backend/endpoints.h"
 #include "backend/login.h"
 #include "backend/loginform.h"
@@ -18,14 +19,13 @@
 #include "backend/registration.h"
 #include "backend/updatenotice.h"
 #include "core/langtext.h"
-#include "core/session.h"
 #include "lines/linelist.h"
 #include "lines/lineview.h"
-#include "netcfg/dns.h"
 #include "lines/linkwatcher.h"
 #include "lines/singletest.h"
 #include "lines/speedtest.h"
 #include "lines/speedtestform.h"
+#include "netcfg/dns.h"
 #include "netcfg/routes.h"
 #include "platform/dialogs.h"
 #include "platform/helper/helperlink.h"
@@ -34,11 +34,11 @@
 #include "platform/notices.h"
 #include "platform/platform.h"
 #include "platform/systemevents.h"
-#include "settings/settings.h"
-#include "settings/settingsform.h"
 #include "session/linerotation.h"
 #include "session/statusreport.h"
 #include "session/trafficdisplay.h"
+#include "settings/settings.h"
+#include "settings/settingsform.h"
 #include "ui/mainwindow.h"
 #include "ui/uifont.h"
 #include "ui/webpane.h"
@@ -51,8 +51,8 @@
 
 namespace zenrun {
 
-ClientApp::ClientApp(Session& session, Platform& platform, Options options)
-    : session_(session), platform_(platform), options_(options) {
+ClientApp::ClientApp(ClientState& state, Platform& platform, Options options)
+    : state_(state), platform_(platform), options_(options) {
     fillSeams();
 }
 
@@ -69,7 +69,7 @@ ClientApp::~ClientApp() {
 void ClientApp::wireNotices() {
     ServiceNotices& n = *platform_.notices;
     n.word = [this](const QString& english, const QString& chinese) {
-        return langtext(session_, english, chinese);
+        return langtext(state_.ui.language, english, chinese);
     };
     QLabel* label = main_->statuslabel;
     n.show = [label](const QString& text) {
@@ -86,7 +86,8 @@ void ClientApp::fillSeams() {
     seams_.showLogin = [this] {
         Tfrmlogin form(main_.get());
         form.wb1->setFetchEnabled(options_.fetchPages);
-        Login login(session_, platform_, form, *main_, Hosts::defaults());
+        Login login(state_.account, state_.codes, state_.ui, state_.lines, platform_, form, *main_,
+                    Hosts::defaults());
         login.showRegistration = [this] {
             if (seams_.showRegistration) seams_.showRegistration();
         };
@@ -101,10 +102,10 @@ void ClientApp::fillSeams() {
         return owner ? owner : static_cast<QWidget*>(main_.get());
     };
     seams_.showRegistration = [this, opener] {
-        showregistration(session_, platform_, Hosts::defaults().primary, opener());
+        showregistration(state_.ui.language, platform_, Hosts::defaults().primary, opener());
     };
     seams_.showPassword = [this, opener] {
-        showpassword(session_, platform_, Hosts::defaults().primary, opener());
+        showpassword(state_.ui.language, platform_, Hosts::defaults().primary, opener());
     };
     // --- end Account dialogs -----------------------------------------------------------
 
@@ -171,8 +172,9 @@ void ClientApp::fillSeams() {
 // Line list and areas, and the line list view.
 void ClientApp::createLines() {
     Tfrmmain& f = *main_;
-    lineView_ = new LineView(session_, platform_, f);
-    lineList_ = std::make_unique<LineList>(session_, platform_, f, *lineView_);
+    lineView_ = new LineView(state_.ui, platform_, f);
+    lineList_ = std::make_unique<LineList>(state_.account, state_.codes, state_.ui, state_.lines,
+                                           platform_, f, *lineView_);
     LineList* list = lineList_.get();
     LineView* view = lineView_;
     QObject::connect(f.AreaTxt2, &QComboBox::activated, &f, [list] { list->AreaTxt2Change(); });
@@ -199,10 +201,11 @@ void ClientApp::createLines() {
 // --- Latency ---------------------------------------------------------------------------
 void ClientApp::createLatency() {
     Tfrmmain& f = *main_;
-    speedTest_ = std::make_unique<SpeedTest>(session_, platform_, f, *lineView_);
+    speedTest_ = std::make_unique<SpeedTest>(state_.ui, state_.lines, platform_, f, *lineView_);
     speedForm_ = std::make_unique<TForm1>(main_.get());  // destroyed before main_
-    singleTest_ = std::make_unique<SingleTest>(session_, platform_, f, *speedForm_);
-    linkWatcher_ = std::make_unique<LinkWatcher>(session_, platform_, f, *speedTest_);
+    singleTest_ = std::make_unique<SingleTest>(state_.ui, state_.lines, platform_, f, *speedForm_);
+    linkWatcher_ = std::make_unique<LinkWatcher>(state_.account, state_.ui, state_.options,
+                                                 platform_, f, *speedTest_);
     SpeedTest* batch = speedTest_.get();
     SingleTest* single = singleTest_.get();
     LinkWatcher* watcher = linkWatcher_.get();
@@ -228,7 +231,7 @@ void ClientApp::createLatency() {
 // behind are removed before anything else touches the table.
 void ClientApp::makeRoutes() {
     routes_ = std::make_unique<Routes>(
-        session_, *platform_.ipHelper,
+        state_.account, state_.ui, state_.lines, state_.link, *platform_.ipHelper,
         Routes::Controls{main_->routetype, main_->com_game, main_->sButton1, main_->sButton2},
         platform_.stateDir + QStringLiteral("/routes.journal"));
     routes_->wire();
@@ -239,8 +242,8 @@ void ClientApp::makeRoutes() {
 // --- Settings and DNS ------------------------------------------------------------------
 void ClientApp::makeDns() {
     if (!platform_.dns) return;
-    dns_ =
-        std::make_unique<Dns>(session_, *platform_.dns, platform_.ras.get(), routes_->routerlist);
+    dns_ = std::make_unique<Dns>(state_.ui, state_.link, state_.dns, *platform_.dns,
+                                 platform_.ras.get(), routes_->routerlist);
     std::shared_ptr<ServiceNotices> notices = platform_.notices;
     dns_->onChanged = [notices](const QString& text) { notices->news(text); };
 }
@@ -255,17 +258,17 @@ Settings::HotKey mainHotKey(MainShell& shell) {
 // Its creation applies the stored options, the hot key included, from start-up on.
 void ClientApp::createSettingsInstance() {
     settingsInstance_ = std::make_unique<TForm7>();
-    settingsInstanceLogic_ =
-        std::make_unique<Settings>(session_, *platform_.registry, *platform_.dialogs,
-                                   *settingsInstance_, dns_.get(), mainHotKey(*shell_));
+    settingsInstanceLogic_ = std::make_unique<Settings>(
+        state_.account, state_.ui, state_.link, state_.options, *platform_.registry,
+        *platform_.dialogs, *settingsInstance_, dns_.get(), mainHotKey(*shell_));
     settingsInstanceLogic_->FormCreate();
 }
 
 // Each opening is a new dialog that loads (and applies) the stored options again.
 void ClientApp::showSettings() {
     TForm7 form(main_.get());
-    Settings settings(session_, *platform_.registry, *platform_.dialogs, form, dns_.get(),
-                      mainHotKey(*shell_));
+    Settings settings(state_.account, state_.ui, state_.link, state_.options, *platform_.registry,
+                      *platform_.dialogs, form, dns_.get(), mainHotKey(*shell_));
     settings.FormCreate();
     platform_.dialogs->execModal(form);
 }
@@ -274,15 +277,19 @@ void ClientApp::showSettings() {
 // --- Connection ------------------------------------------------------------------------
 void ClientApp::createVpn() {
     Tfrmmain& f = *main_;
-    repair_ = std::make_unique<ServiceRepair>(*platform_.registry, *platform_.services, *platform_.clock,
-                                              [this] { return shell_ && shell_->closing(); });
-    disconnect_ = std::make_unique<Disconnect>(session_, *platform_.ras, *routes_, f);
-    l2tp_ = std::make_unique<L2tpPreparation>(session_, *platform_.registry, *platform_.dialogs, f, *repair_);
+    repair_ =
+        std::make_unique<ServiceRepair>(*platform_.registry, *platform_.services, *platform_.clock,
+                                        [this] { return shell_ && shell_->closing(); });
+    disconnect_ = std::make_unique<Disconnect>(state_.ui, state_.link, *platform_.ras, *routes_, f);
+    l2tp_ = std::make_unique<L2tpPreparation>(state_.ui, *platform_.registry, *platform_.dialogs, f,
+                                              *repair_);
     LineView* view = lineView_;
-    connect_ = std::make_unique<Connect>(session_, platform_, f, *routes_, *disconnect_, *l2tp_,
-                                         [view] { return view->focusedNode(); });
+    connect_ = std::make_unique<Connect>(
+        state_.account, state_.codes, state_.ui, state_.lines, state_.link, state_.options,
+        platform_, f, *routes_, *disconnect_, *l2tp_, [view] { return view->focusedNode(); });
     Connect* conn = connect_.get();
-    dialMonitor_ = std::make_unique<DialMonitor>(session_, *platform_.ras, *platform_.dialogs, *routes_, f,
+    dialMonitor_ = std::make_unique<DialMonitor>(state_.ui, state_.link, state_.options,
+                                                 *platform_.ras, *platform_.dialogs, *routes_, f,
                                                  *disconnect_, [conn] { conn->btn_connClick(); });
     dialMonitor_->wire();
     Disconnect* disc = disconnect_.get();
@@ -320,9 +327,11 @@ void ClientApp::createSupervision() {
     linkActions_.disconnect = [disc] { disc->btn_disconnClick(); };
     linkActions_.disconnect2 = [disc] { disc->btn_disconn2Click(); };
     linkActions_.reconnect2 = [conn] { conn->btn_conn2Click(); };
-    traffic_ = std::make_unique<TrafficDisplay>(session_, platform_, f);
-    report_ = std::make_unique<StatusReport>(session_, platform_, f, linkActions_);
-    rotation_ = std::make_unique<LineRotation>(session_, platform_, f, *lineView_, linkActions_);
+    traffic_ = std::make_unique<TrafficDisplay>(state_.ui, state_.link, platform_, f);
+    report_ = std::make_unique<StatusReport>(state_.account, state_.ui, state_.link, platform_, f,
+                                             linkActions_);
+    rotation_ = std::make_unique<LineRotation>(state_.ui, state_.lines, state_.options, platform_,
+                                               f, *lineView_, linkActions_);
     f.rast12->setHandler([t = traffic_.get()] { t->rast12Timer(); });
     f.statuscheck->setHandler([r = report_.get()] { r->statuscheckTimer(); });
     f.autochangeline->setHandler([r = rotation_.get()] { r->autochangelineTimer(); });
@@ -333,7 +342,7 @@ void ClientApp::createSupervision() {
 bool ClientApp::start() {
     // The login window speaks Chinese until a language is chosen, its message boxes too;
     // every window draws with the program's one typeface.
-    useqttranslations(session_.langindex);
+    useqttranslations(state_.ui.language);
     useuifont();
     main_ = std::make_unique<Tfrmmain>(*platform_.clock);
     wireNotices();
@@ -351,10 +360,10 @@ bool ClientApp::start() {
     wireLogin();
     const Hosts hosts = Hosts::defaults();
     shell_ = std::make_unique<MainShell>(
-        session_, platform_, *main_, seams_,
-        MainShell::PageHosts{hosts.siblingAccount, hosts.siblingPages, hosts.helpSite});
+        state_.account, state_.codes, state_.ui, state_.lines, state_.link, platform_, *main_,
+        seams_, MainShell::PageHosts{hosts.siblingAccount, hosts.siblingPages, hosts.helpSite});
     shell_->FormCreate();
-    if (!session_.loginok) return false;
+    if (!state_.account.signedIn) return false;
     createLoginInstances();
     createSettingsInstance();
     main_->centreOnScreen();
@@ -367,7 +376,8 @@ bool ClientApp::start() {
 // --- Login, languages and the update notice ---
 
 void ClientApp::wireLogin() {
-    reminder_ = std::make_unique<VersionReminder>(session_, *platform_.dialogs, *main_->vercheck);
+    reminder_ = std::make_unique<VersionReminder>(state_.account, state_.ui, *platform_.dialogs,
+                                                  *main_->vercheck);
 }
 
 // The start-up instances of the login window and the update notice are never shown; the
@@ -376,7 +386,8 @@ void ClientApp::wireLogin() {
 void ClientApp::createLoginInstances() {
     loginInstance_ = std::make_unique<Tfrmlogin>();
     loginInstanceLogic_ =
-        std::make_unique<Login>(session_, platform_, *loginInstance_, *main_, Hosts::defaults());
+        std::make_unique<Login>(state_.account, state_.codes, state_.ui, state_.lines, platform_,
+                                *loginInstance_, *main_, Hosts::defaults());
     noticeInstance_ = std::make_unique<TForm6>();
 }
 

@@ -8,7 +8,7 @@
 namespace zenrun {
 
 struct Platform;
-struct Session;
+struct ClientState;
 class Tfrmmain;
 class Tfrmlogin;
 class LineList;
@@ -41,7 +41,7 @@ public:
         bool fetchPages = true;  // banner and news panes load their pages
     };
 
-    ClientApp(Session& session, Platform& platform, Options options);
+    ClientApp(ClientState& state, Platform& platform, Options options);
     ~ClientApp();
 
     // Creates the main window (which runs the login) and the other windows, then shows the
@@ -74,7 +74,7 @@ private:
     void createLines();
     void makeRoutes();
 
-    Session& session_;
+    ClientState& state_;
     Platform& platform_;
     Options options_;
     MainShell::Seams seams_;

@@ -1,9 +1,9 @@
 #include <QApplication>
 
 #include "app/clientapp.h"
+#include "app/clientstate.h"
 #include "core/appinfo.h"
 #include "core/heaptrim.h"
-#include "core/session.h"
 #include "platform/linux/waylandinput.h"
 #include "platform/platform.h"
 #include "ui/appicon.h"
@@ -24,11 +24,11 @@ int main(int argc, char* argv[]) {
     // The window hides to the tray; only the close handler ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    zenrun::Session& session = zenrun::Session::instance();
-    session.apppath = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    zenrun::ClientState state;
+    state.ui.programFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
 
     const auto platform = zenrun::makePlatform(zenrun::platformOptionsFromEnvironment());
-    zenrun::ClientApp client(session, *platform, {});
+    zenrun::ClientApp client(state, *platform, {});
     if (!client.start()) return 0;
     return QApplication::exec();
 }

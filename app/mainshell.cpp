@@ -12,7 +12,10 @@
 
 #include "core/appinfo.h"
 #include "core/langtext.h"
-#include "core/session.h"
+#include "core/state/account.h"
+#include "core/state/interface.h"
+#include "core/state/linestate.h"
+#include "core/state/linkstate.h"
 #include "platform/dialogs.h"
 #include "platform/hotkeys.h"
 #include "platform/platform.h"
@@ -29,9 +32,14 @@ const QString kLastLineKey = QStringLiteral("\\SOFTWARE\\ravadeviz");
 constexpr int kAtomBase = 0xC000;
 }  // namespace
 
-MainShell::MainShell(Session& session, Platform& platform, Tfrmmain& form, Seams seams,
-                     PageHosts hosts)
-    : session_(session),
+MainShell::MainShell(const Account& account, AccountCodes& codes, InterfaceState& ui,
+                     LineState& lines, const LinkState& link, Platform& platform, Tfrmmain& form,
+                     Seams seams, PageHosts hosts)
+    : account_(account),
+      codes_(codes),
+      ui_(ui),
+      lines_(lines),
+      link_(link),
       platform_(platform),
       form_(form),
       seams_(std::move(seams)),
@@ -98,7 +106,7 @@ void MainShell::FormCreate() {
     form_.setWindowTitle(QString::fromUtf8(kAppTitle));
     run(seams_.showLogin);
     run(seams_.createDialComponents);
-    if (!session_.loginok) {
+    if (!account_.signedIn) {
         form_.close();
         return;
     }
@@ -111,13 +119,13 @@ void MainShell::FormCreate() {
 // The first-show work runs once: a later show (a restore from the tray) must not refill the
 // line list under a live link, nor read the tunnel's gateway and DNS as the local ones.
 void MainShell::FormShow() {
-    if (!session_.firstshow.isEmpty()) return;
-    session_.firstshow = QStringLiteral("2");
+    if (ui_.firstShow != FirstShow::Pending) return;
+    ui_.firstShow = FirstShow::Running;
     form_.mainshow->setEnabled(true);
 }
 
 void MainShell::mainshowTimer() {
-    if (session_.firstshow == QLatin1String("2")) {
+    if (ui_.firstShow == FirstShow::Running) {
         try {
             if (!seams_.restoreLastLine) throw std::runtime_error("no line list");
             seams_.restoreLastLine();
@@ -128,32 +136,32 @@ void MainShell::mainshowTimer() {
             form_.sb.activate(form_._zz);
         } catch (...) {
         }
-        const FirstShowCodes codes = firstshowcodes(session_.usercode, session_.passcode);
-        session_.chaincode1 = codes.chaincode1;
-        session_.chaincode2 = codes.chaincode2;
-        session_.upcode = codes.upcode;
+        const FirstShowCodes codes = firstshowcodes(codes_.userCode, codes_.passCode);
+        codes_.chainCode1 = codes.chaincode1;
+        codes_.chainCode2 = codes.chaincode2;
+        codes_.upCode = codes.upcode;
         run(seams_.applyRouteMode);
-        const bool routes = session_.routeenable == QLatin1String("2");
+        const bool routes = account_.routesEnabled;
         form_.sLabel5->setVisible(routes);
         form_.routetype->setVisible(routes);
         form_.linelabel->setText(
-            langtext(session_, QStringLiteral("Line:"), QStringLiteral("当前节点：")) +
+            langtext(ui_.language, QStringLiteral("Line:"), QStringLiteral("当前节点：")) +
             form_.IPAddrTxt->currentText());
-        form_.web1->navigate(QStringLiteral("http://") + session_.serverhost +
+        form_.web1->navigate(QStringLiteral("http://") + account_.serverHost +
                              QStringLiteral("/kivclient11/maintop.htm"));
-        form_.web2->navigate(QStringLiteral("http://") + session_.serverhost +
+        form_.web2->navigate(QStringLiteral("http://") + account_.serverHost +
                              QStringLiteral("/kivclient11/news.htm"));
         run(seams_.captureLocalDns);
     }
-    session_.firstshow = QStringLiteral("1");
+    ui_.firstShow = FirstShow::Done;
     form_.mainshow->setEnabled(false);
 }
 
 bool MainShell::FormCloseQuery() {
-    if (!session_.connected) return true;
+    if (!link_.connected) return true;
     const MsgAnswer a = platform_.dialogs->messageBox(
         QString::fromUtf8(kAppTitle),
-        langtext(session_,
+        langtext(ui_.language,
                  QStringLiteral("Network is connected, are you sure you want to close it?"),
                  QStringLiteral("VPN正在连接,关闭将断开VPN连接,您确定要关闭吗")),
         MsgIcon::Question, MsgButtons::YesNo);
@@ -165,7 +173,7 @@ bool MainShell::FormCloseQuery() {
 void MainShell::FormClose() {
     if (closing_) return;
     closing_ = true;
-    if (session_.loginok) {
+    if (account_.signedIn) {
         try {
             Registry& reg = *platform_.registry;
             reg.createKey(Hive::LocalMachine, kLastLineKey);
@@ -177,13 +185,13 @@ void MainShell::FormClose() {
         }
     }
     releaseHotKey();
-    session_.pinging = false;
+    lines_.pinging = false;
     run(seams_.stopSpeedTest);
-    if (session_.routesadded) run(seams_.removeRoutes);
+    if (link_.routesAdded) run(seams_.removeRoutes);
     run(seams_.hangUp);
     form_.RzTrayIcon1->setVisible(false);
-    platform_.shell->deleteFile(session_.apppath + QStringLiteral("delroute.bat"));
-    platform_.shell->deleteFile(session_.apppath + QStringLiteral("route.bat"));
+    platform_.shell->deleteFile(ui_.programFolder + QStringLiteral("delroute.bat"));
+    platform_.shell->deleteFile(ui_.programFolder + QStringLiteral("route.bat"));
     run(seams_.freeDialComponents);
     run(seams_.endClient);
     seams_.exitProcess(0);
@@ -194,13 +202,13 @@ bool MainShell::SetHotKeyClick(std::uint32_t key) {
     releaseHotKey();
     const int atom = platform_.hotkeys->addAtom(QStringLiteral("MyHotKey"));
     atom_ = atom;
-    session_.hotkeyid = atom - kAtomBase;
-    return platform_.hotkeys->registerKey(session_.hotkeyid, key);
+    ui_.hotKeyId = atom - kAtomBase;
+    return platform_.hotkeys->registerKey(ui_.hotKeyId, key);
 }
 
 void MainShell::releaseHotKey() {
     try {
-        platform_.hotkeys->unregisterKey(session_.hotkeyid);
+        platform_.hotkeys->unregisterKey(ui_.hotKeyId);
         if (atom_ != 0) platform_.hotkeys->deleteAtom(atom_);
         atom_ = 0;
     } catch (...) {
@@ -213,7 +221,7 @@ void MainShell::HotKeyDown(int /*id*/) {
 
 HotKeyNote MainShell::hotKeyNote() const {
     const auto* report = dynamic_cast<const HotKeyReport*>(platform_.hotkeys.get());
-    return report && atom_ != 0 ? report->note(session_.hotkeyid) : HotKeyNote{};
+    return report && atom_ != 0 ? report->note(ui_.hotKeyId) : HotKeyNote{};
 }
 
 void MainShell::keepReachable() {
@@ -222,7 +230,7 @@ void MainShell::keepReachable() {
 
 void MainShell::aboutBox() {
     platform_.dialogs->messageBox(
-        langtext(session_, QStringLiteral("About"), QStringLiteral("关于")),
+        langtext(ui_.language, QStringLiteral("About"), QStringLiteral("关于")),
         QString::fromUtf8(kAppTitle), MsgIcon::None, MsgButtons::Ok);
 }
 
@@ -233,7 +241,7 @@ void MainShell::restoreFromTray() {
 }
 
 void MainShell::N7Click() {
-    if (session_.connected) run(seams_.disconnect);
+    if (link_.connected) run(seams_.disconnect);
     form_.close();
 }
 

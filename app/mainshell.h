@@ -9,7 +9,11 @@
 namespace zenrun {
 
 struct Platform;
-struct Session;
+struct Account;
+struct AccountCodes;
+struct InterfaceState;
+struct LineState;
+struct LinkState;
 class Tfrmmain;
 
 // The main window's life: creation with the modal login, the first show, the close
@@ -19,12 +23,12 @@ class Tfrmmain;
 class MainShell {
 public:
     struct Seams {
-        std::function<void()> showLogin;         // runs the login window modally
+        std::function<void()> showLogin;  // runs the login window modally
         std::function<void()> createDialComponents;
         std::function<void()> freeDialComponents;
-        std::function<void()> restoreLastLine;   // throws when the saved line cannot be restored
-        std::function<void()> selectFirstArea;   // fallback: first area and its change handler
-        std::function<void()> applyRouteMode;    // routetypeChange
+        std::function<void()> restoreLastLine;  // throws when the saved line cannot be restored
+        std::function<void()> selectFirstArea;  // fallback: first area and its change handler
+        std::function<void()> applyRouteMode;   // routetypeChange
         std::function<void()> captureLocalDns;
         std::function<void()> stopSpeedTest;
         std::function<void()> removeRoutes;
@@ -51,7 +55,9 @@ public:
         QString helpSite;     // "/help/"
     };
 
-    MainShell(Session& session, Platform& platform, Tfrmmain& form, Seams seams, PageHosts hosts);
+    MainShell(const Account& account, AccountCodes& codes, InterfaceState& ui, LineState& lines,
+              const LinkState& link, Platform& platform, Tfrmmain& form, Seams seams,
+              PageHosts hosts);
 
     void FormCreate();
     void FormShow();
@@ -79,7 +85,11 @@ private:
     void openPage(const QString& host, const QString& path);
     void run(const std::function<void()>& step) const;  // runs a seam, swallowing failures
 
-    Session& session_;
+    const Account& account_;
+    AccountCodes& codes_;
+    InterfaceState& ui_;
+    LineState& lines_;
+    const LinkState& link_;
     Platform& platform_;
     Tfrmmain& form_;
     Seams seams_;

@@ -23,18 +23,16 @@ bool accountname(const QString& name) {
     return true;
 }
 
-void accountmessage(const Session& session, Dialogs& dialogs, const char* english,
-                    const char* chinese) {
-    dialogs.messageBox(apptitle(session),
-                       langtext(session, QString::fromUtf8(english), QString::fromUtf8(chinese)),
+void accountmessage(Language language, Dialogs& dialogs, const char* english, const char* chinese) {
+    dialogs.messageBox(apptitle(language),
+                       langtext(language, QString::fromUtf8(english), QString::fromUtf8(chinese)),
                        MsgIcon::Warning, MsgButtons::Ok);
 }
 
-bool passchecks(const Session& session, Dialogs& dialogs,
-                std::initializer_list<FieldCheck> checks) {
+bool passchecks(Language language, Dialogs& dialogs, std::initializer_list<FieldCheck> checks) {
     for (const FieldCheck& check : checks) {
         if (!check.fails) continue;
-        accountmessage(session, dialogs, check.english, check.chinese);
+        accountmessage(language, dialogs, check.english, check.chinese);
         check.focus->setFocus();
         return false;
     }
@@ -55,8 +53,8 @@ QString postaccount(Http& http, Clock& clock, const QString& host, const char* p
     return reply;
 }
 
-QString tr3(const Session& s, const char* english, const char* chinese) {
-    return langtext(s, QString::fromUtf8(english), QString::fromUtf8(chinese));
+QString tr3(Language language, const char* english, const char* chinese) {
+    return langtext(language, QString::fromUtf8(english), QString::fromUtf8(chinese));
 }
 
 QString trimmed(const QLineEdit* e) {

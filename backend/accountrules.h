@@ -4,6 +4,7 @@
 #include <functional>
 #include <initializer_list>
 
+#include "core/state/interface.h"
 #include "platform/http.h"
 
 class QAbstractButton;
@@ -11,7 +12,6 @@ class QLineEdit;
 
 namespace zenrun {
 
-struct Session;
 class Clock;
 class Dialogs;
 
@@ -32,12 +32,11 @@ struct FieldCheck {
 
 // Runs the checks in order; the first failing one shows its message and moves the focus.
 // True when every check passed.
-bool passchecks(const Session& session, Dialogs& dialogs, std::initializer_list<FieldCheck> checks);
+bool passchecks(Language language, Dialogs& dialogs, std::initializer_list<FieldCheck> checks);
 
 // The account dialogs' only kind of message: a warning box captioned with the application
 // title, success included.
-void accountmessage(const Session& session, Dialogs& dialogs, const char* english,
-                    const char* chinese);
+void accountmessage(Language language, Dialogs& dialogs, const char* english, const char* chinese);
 
 // One form POST of an account dialog to "http://" + host + path. Whatever goes wrong (no
 // connection, time-out, HTTP error) gives an empty reply. Pending events run once after it.
@@ -51,8 +50,8 @@ QString postaccount(Http& http, Clock& clock, const QString& host, const char* p
 void submitonce(bool& busy, QAbstractButton* submit, QAbstractButton* cancel,
                 const std::function<bool()>& check, const std::function<void()>& send);
 
-// A text of the account dialogs in the session's language.
-QString tr3(const Session& s, const char* english, const char* chinese);
+// A text of the account dialogs in `language`.
+QString tr3(Language language, const char* english, const char* chinese);
 // What a field holds, blanks around it dropped.
 QString trimmed(const QLineEdit* e);
 

@@ -3,7 +3,6 @@
 #include <QUrl>
 
 #include "backend/mystring.h"
-#include "core/session.h"
 #include "platform/codepage.h"
 #include "platform/http.h"
 
@@ -41,11 +40,11 @@ Hosts Hosts::defaults() {
     return h;
 }
 
-QString langpath(const char* path, int langindex) {
+QString langpath(const char* path, Language language) {
     QString p = QString::fromLatin1(path);
-    const QString suffix = langindex == 2   ? QStringLiteral("_en")
-                           : langindex == 3 ? QStringLiteral("_tw")
-                                            : QString();
+    const QString suffix = language == Language::English       ? QStringLiteral("_en")
+                           : language == Language::Traditional ? QStringLiteral("_tw")
+                                                               : QString();
     const qsizetype at = p.indexOf(QLatin1String(".php"));
     if (!suffix.isEmpty() && at >= 0) p.insert(at, suffix);
     return p;
@@ -61,16 +60,17 @@ QString queryvalue(const QString& value) {
     return QString::fromLatin1(bytes.toPercentEncoding());
 }
 
-QString vpnlisturl(const Session& s, const QString& user) {
-    return endpointurl(s.serverhost, langpath(paths::kVpnList, s.langindex)) +
-           QStringLiteral("?viewstr=") + queryvalue(s.viewcode) + QStringLiteral("&&viewuser=") +
-           queryvalue(user);
+QString vpnlisturl(const Account& account, const AccountCodes& codes, Language language,
+                   const QString& user) {
+    return endpointurl(account.serverHost, langpath(paths::kVpnList, language)) +
+           QStringLiteral("?viewstr=") + queryvalue(codes.viewCode) +
+           QStringLiteral("&&viewuser=") + queryvalue(user);
 }
 
-QString flushvpnlisturl(const Session& s) {
-    return endpointurl(s.serverhost, langpath(paths::kFlushVpnList, s.langindex)) +
-           QStringLiteral("?viewstr=") + queryvalue(s.viewcode) + QStringLiteral("&&viewuser=") +
-           queryvalue(s.username);
+QString flushvpnlisturl(const Account& account, const AccountCodes& codes, Language language) {
+    return endpointurl(account.serverHost, langpath(paths::kFlushVpnList, language)) +
+           QStringLiteral("?viewstr=") + queryvalue(codes.viewCode) +
+           QStringLiteral("&&viewuser=") + queryvalue(account.userName);
 }
 
 ProbeFields parseprobereply(const QString& reply) {
@@ -86,24 +86,24 @@ ProbeFields parseprobereply(const QString& reply) {
     return out;
 }
 
-bool probehosts(Session& session, Http& http, const Hosts& hosts) {
+bool probehosts(Account& account, Http& http, const Hosts& hosts) {
     const QString path = QString::fromLatin1(paths::kNetCheck);
     strings reply(gethtml(http, endpointurl(hosts.primary, path)));
     if (!reply.gettext().isEmpty()) {
-        session.serverhost = hosts.primary;
-        session.serverhost2 = hosts.secondary;
+        account.serverHost = hosts.primary;
+        account.fallbackHost = hosts.secondary;
     } else {
         reply.settext(gethtml(http, endpointurl(hosts.secondary, path)));
         if (reply.gettext().isEmpty()) return false;
-        session.serverhost = hosts.secondary;
-        session.serverhost2 = hosts.primary;
+        account.serverHost = hosts.secondary;
+        account.fallbackHost = hosts.primary;
     }
     const ProbeFields f = parseprobereply(reply.gettext());
-    session.userpeerip = f.userpeerip;
-    session.newversion = f.newversion;
-    session.serverhostip = f.serverhostip;
-    session.updateurl = f.updateurl;
-    session.routeenable = f.routeenable;
+    account.peerIp = f.userpeerip;
+    account.newVersion = f.newversion;
+    account.serverHostIp = f.serverhostip;
+    account.updateUrl = f.updateurl;
+    account.routesEnabled = f.routeenable == QLatin1String("2");
     return true;
 }
 

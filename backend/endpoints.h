@@ -2,9 +2,11 @@
 
 #include <QString>
 
+#include "core/state/account.h"
+#include "core/state/interface.h"
+
 namespace zenrun {
 
-struct Session;
 class Http;
 
 // Hosts of the service, each "host:port". Defaults are build-time constants; tests and
@@ -39,16 +41,17 @@ inline constexpr char kNews[] = "/kivclient11/news.htm";
 inline constexpr char kLoginTop[] = "/kivclient11/top.htm";
 }  // namespace paths
 
-// The language form of a path: "_en" (language 2) or "_tw" (language 3) before ".php".
-QString langpath(const char* path, int langindex);
+// The language form of a path: "_en" (English) or "_tw" (traditional Chinese) before ".php".
+QString langpath(const char* path, Language language);
 // "http://" + host + path.
 QString endpointurl(const QString& host, const QString& path);
 // A value for a query string: encoded in the ANSI code page and percent-encoded, so that it
 // can never add or change a parameter.
 QString queryvalue(const QString& value);
 // The line-list URLs (login and refresh).
-QString vpnlisturl(const Session& s, const QString& user);
-QString flushvpnlisturl(const Session& s);
+QString vpnlisturl(const Account& account, const AccountCodes& codes, Language language,
+                   const QString& user);
+QString flushvpnlisturl(const Account& account, const AccountCodes& codes, Language language);
 
 // The five fields of the probe reply ("peer-version-routehost-(update)-routeenable"), cut
 // with the splitting rule: an empty field moves the later ones up.
@@ -57,8 +60,8 @@ struct ProbeFields {
 };
 ProbeFields parseprobereply(const QString& reply);
 
-// Picks the back-end host: primary, else secondary. On success fills serverhost,
-// serverhost2 and the five probe fields; on failure changes nothing.
-bool probehosts(Session& session, Http& http, const Hosts& hosts);
+// Picks the back-end host: primary, else secondary. On success fills the account's hosts and
+// the five probe fields; on failure changes nothing.
+bool probehosts(Account& account, Http& http, const Hosts& hosts);
 
 }  // namespace zenrun

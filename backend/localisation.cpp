@@ -16,15 +16,15 @@
 #include "backend/qttranslations.h"
 #include "core/appinfo.h"
 #include "core/langtext.h"
-#include "core/session.h"
+#include "core/state/linestate.h"
 #include "platform/dialogs.h"
 #include "ui/mainwindow.h"
 
 namespace zenrun {
 
 namespace {
-QString tr3(const Session& s, const char* english, const char* chinese) {
-    return langtext(s, QString::fromUtf8(english), QString::fromUtf8(chinese));
+QString tr3(Language language, const char* english, const char* chinese) {
+    return langtext(language, QString::fromUtf8(english), QString::fromUtf8(chinese));
 }
 
 // Writes a text into whatever kind of control carries it.
@@ -48,28 +48,29 @@ struct Text {
 };
 }  // namespace
 
-QString apptitle(const Session& session) {
+QString apptitle(Language language) {
     const QString title = QString::fromUtf8(kAppTitle);
-    return langtext(session, title, title);
+    return langtext(language, title, title);
 }
 
-QString vt1columntext(const Session& session, int column) {
+QString vt1columntext(Language language, int column) {
     switch (column) {
         case 0:
-            return tr3(session, "Line name", "线路名称");
+            return tr3(language, "Line name", "线路名称");
         case 1:
-            return tr3(session, "Delay(ms)", "延时(ms)");
+            return tr3(language, "Delay(ms)", "延时(ms)");
         case 2:
-            return tr3(session, "Online rate", "在线率");
+            return tr3(language, "Online rate", "在线率");
         case 3:
-            return tr3(session, "L2TP", "L2TP");
+            return tr3(language, "L2TP", "L2TP");
         default:
             return {};
     }
 }
 
-Localisation::Localisation(Session& session, Dialogs& dialogs, Tfrmlogin& login, Tfrmmain& main)
-    : session_(session), dialogs_(dialogs), login_(login), main_(main) {
+Localisation::Localisation(InterfaceState& ui, const LineState& lines, Dialogs& dialogs,
+                           Tfrmlogin& login, Tfrmmain& main)
+    : ui_(ui), lines_(lines), dialogs_(dialogs), login_(login), main_(main) {
     // `activated` is the user's choice only; programmatic selections apply explicitly.
     QObject::connect(login_.lang, &QComboBox::activated, &login_, [this] { langChange(); });
     login_.onLangDblClick = [this] { langDblClick(); };
@@ -79,11 +80,11 @@ Localisation::Localisation(Session& session, Dialogs& dialogs, Tfrmlogin& login,
 void Localisation::langChange() {
     const int index = login_.lang->currentIndex();
     if (index < 0) return;
-    session_.langindex = index + 1;
-    useqttranslations(session_.langindex);
+    ui_.language = languageFromIndex(index + 1);
+    useqttranslations(ui_.language);
     applyLogin();
-    login_.setWindowTitle(apptitle(session_));
-    main_.setWindowTitle(apptitle(session_));
+    login_.setWindowTitle(apptitle(ui_.language));
+    main_.setWindowTitle(apptitle(ui_.language));
     applyMain();
 }
 
@@ -95,11 +96,12 @@ void Localisation::applyLogin() {
         {login_.btn_login, "登  录", "Login"},     {login_.btn_exit, "关  闭", "Cancel"},
         {login_.sGroupBox1, "登录", "Login"},
     };
-    for (const Text& t : texts) settext(t.control, tr3(session_, t.english, t.chinese));
+    for (const Text& t : texts) settext(t.control, tr3(ui_.language, t.english, t.chinese));
     // Traditional Chinese shows the bare title instead of the welcome line.
-    login_.Label3->setText(session_.langindex == 3 ? totraditional(QString::fromUtf8(kAppTitle))
-                                                   : tr3(session_, "Welcome to use Zenrun 11.0",
-                                                         "欢迎使用Zenrun 11.0"));
+    login_.Label3->setText(
+        ui_.language == Language::Traditional
+            ? totraditional(QString::fromUtf8(kAppTitle))
+            : tr3(ui_.language, "Welcome to use Zenrun 11.0", "欢迎使用Zenrun 11.0"));
 }
 
 void Localisation::applyMain() {
@@ -138,19 +140,20 @@ void Localisation::applyMain() {
         {m.linenamesearch, "搜索", "Search"},
     };
     for (const Text& t : texts)
-        if (t.control) settext(t.control, tr3(session_, t.english, t.chinese));
+        if (t.control) settext(t.control, tr3(ui_.language, t.english, t.chinese));
 
     // The route-mode selector's single designed item names global mode; once a route list
     // has replaced the items with its modes, their names come from the back-end and stay.
-    if (session_.routeini.isEmpty()) {
+    if (lines_.routeIni.isEmpty()) {
         const QSignalBlocker quiet(m.routetype);
         if (m.routetype->count() == 0) m.routetype->addItem(QString());
-        m.routetype->setItemText(0, tr3(session_, "global", "全局加速"));
+        m.routetype->setItemText(0, tr3(ui_.language, "global", "全局加速"));
     }
 
     // Traditional Chinese names the connect button "启 动".
-    m.btn_conn->setText(session_.langindex == 3 ? totraditional(QStringLiteral("启 动"))
-                                                : tr3(session_, "Connect", "连 接"));
+    m.btn_conn->setText(ui_.language == Language::Traditional
+                            ? totraditional(QStringLiteral("启 动"))
+                            : tr3(ui_.language, "Connect", "连 接"));
 
     // Column headers: the line view's model when it has one, else a holder of the headers.
     QAbstractItemModel* model = m.vt1->model();
@@ -158,7 +161,8 @@ void Localisation::applyMain() {
         model = new QStandardItemModel(0, 4, m.vt1);
         m.vt1->setModel(model);
     }
-    for (int c = 0; c < 4; ++c) model->setHeaderData(c, Qt::Horizontal, vt1columntext(session_, c));
+    for (int c = 0; c < 4; ++c)
+        model->setHeaderData(c, Qt::Horizontal, vt1columntext(ui_.language, c));
     Q_EMIT model->headerDataChanged(Qt::Horizontal, 0, 3);
 }
 
@@ -168,7 +172,7 @@ void Localisation::langDblClick() {
 }
 
 void Localisation::Button1Click() {
-    const QString caption = apptitle(session_);
+    const QString caption = apptitle(ui_.language);
     auto show = [&](const QString& text) {
         dialogs_.messageBox(caption, text, MsgIcon::None, MsgButtons::Ok);
     };

@@ -2,23 +2,27 @@
 
 #include <QString>
 
+#include "core/state/interface.h"
+
 namespace zenrun {
 
-struct Session;
+struct InterfaceState;
+struct LineState;
 class Dialogs;
 class Tfrmlogin;
 class Tfrmmain;
 
 // The application title in the current language: the caption of every message box.
-QString apptitle(const Session& session);
+QString apptitle(Language language);
 // Header text of column 0..3 of the line list `vt1` in the current language.
-QString vt1columntext(const Session& session, int column);
+QString vt1columntext(Language language, int column);
 
-// The language chosen in the login window: `langindex` and every control text of the login
-// and main windows that follows it.
+// The language chosen in the login window: the interface language and every control text of the
+// login and main windows that follows it.
 class Localisation {
 public:
-    Localisation(Session& session, Dialogs& dialogs, Tfrmlogin& login, Tfrmmain& main);
+    Localisation(InterfaceState& ui, const LineState& lines, Dialogs& dialogs, Tfrmlogin& login,
+                 Tfrmmain& main);
 
     // Applies the selected item of `lang`; nothing when no item is selected.
     void langChange();
@@ -31,7 +35,8 @@ private:
     void applyLogin();
     void applyMain();
 
-    Session& session_;
+    InterfaceState& ui_;
+    const LineState& lines_;
     Dialogs& dialogs_;
     Tfrmlogin& login_;
     Tfrmmain& main_;

@@ -11,7 +11,8 @@
 #include "backend/mystring.h"
 #include "backend/updatenotice.h"
 #include "core/langtext.h"
-#include "core/session.h"
+#include "core/state/account.h"
+#include "core/state/linestate.h"
 #include "core/textutil.h"
 #include "netcfg/routes.h"
 #include "platform/clock.h"
@@ -42,13 +43,17 @@ LoginAnswer loginanswer(const QString& reply) {
     return LoginAnswer::Accepted;
 }
 
-Login::Login(Session& session, Platform& platform, Tfrmlogin& form, Tfrmmain& main, Hosts hosts)
-    : session_(session),
+Login::Login(Account& account, AccountCodes& codes, InterfaceState& ui, LineState& lines,
+             Platform& platform, Tfrmlogin& form, Tfrmmain& main, Hosts hosts)
+    : account_(account),
+      codes_(codes),
+      ui_(ui),
+      lines_(lines),
       platform_(platform),
       form_(form),
       main_(main),
       hosts_(std::move(hosts)),
-      localisation_(session, *platform.dialogs, form, main) {
+      localisation_(ui, lines, *platform.dialogs, form, main) {
     auto click = [this](QPushButton* b, void (Login::*handler)()) {
         QObject::connect(b, &QPushButton::clicked, &form_, [this, handler] { (this->*handler)(); });
     };
@@ -68,7 +73,7 @@ Login::Login(Session& session, Platform& platform, Tfrmlogin& form, Tfrmmain& ma
 
 void Login::FormCreate() {
     platform_.clock->processEvents();
-    form_.setWindowTitle(apptitle(session_));
+    form_.setWindowTitle(apptitle(ui_.language));
     // Stored options are a convenience: whatever cannot be read leaves the rest as designed.
     try {
         Registry& reg = *platform_.registry;
@@ -125,8 +130,8 @@ void Login::Label1Click() {
 
 void Login::warn(const char* english, const char* chinese) {
     platform_.dialogs->messageBox(
-        apptitle(session_),
-        langtext(session_, QString::fromUtf8(english), QString::fromUtf8(chinese)),
+        apptitle(ui_.language),
+        langtext(ui_.language, QString::fromUtf8(english), QString::fromUtf8(chinese)),
         MsgIcon::Warning, MsgButtons::Ok);
 }
 
@@ -169,32 +174,32 @@ void Login::login() {
     const QString user = form_.edt_user->text().trimmed();
     const QString pass = form_.edt_pass->text().trimmed();
     const LoginCodes codes = logincodes(user, pass);
-    session_.usercode = codes.usercode;
-    session_.passcode = codes.passcode;
-    session_.upcode = codes.upcode;
-    session_.upcode2 = codes.upcode2;
-    session_.viewcode = codes.viewcode;
+    codes_.userCode = codes.usercode;
+    codes_.passCode = codes.passcode;
+    codes_.upCode = codes.upcode;
+    codes_.upCode2 = codes.upcode2;
+    codes_.viewCode = codes.viewcode;
 
-    status(langtext(session_, QStringLiteral("Connecting to server, please wait......"),
+    status(langtext(ui_.language, QStringLiteral("Connecting to server, please wait......"),
                     QStringLiteral("请稍候，正在向主节点获取连接信息......")));
     platform_.clock->processEvents();
 
-    if (!probehosts(session_, *platform_.http, hosts_)) {
+    if (!probehosts(account_, *platform_.http, hosts_)) {
         warn(kNetworkEnglish, kNetworkChinese);
         form_.Label3->hide();
         return;
     }
 
-    if (session_.newversion == QLatin1String(kOutdatedVersion)) {
-        session_.vercheckcount = 0;
+    if (account_.newVersion == QLatin1String(kOutdatedVersion)) {
+        account_.versionChecks = 0;
         main_.vercheck->setEnabled(true);
-        status(langtext(session_,
+        status(langtext(ui_.language,
                         QStringLiteral("There have been updated version, the old version may not "
                                        "be available, we strongly recommend that you download "
                                        "the latest version"),
                         QStringLiteral("已经新版本，旧版本可能无法使用，建议您下载最新版本")));
-        showupdatenotice(session_, platform_, &form_);
-        if (session_.updateflag == QLatin1String("2")) {
+        showupdatenotice(account_, ui_, platform_, &form_);
+        if (account_.updateChosen) {
             closeAfter_ = true;
             return;
         }
@@ -210,16 +215,16 @@ void Login::login() {
     }
     if (answer == LoginAnswer::Refused) {
         warn("The user name or password is incorrect", "用户名或密码错误");
-        status(langtext(session_, QStringLiteral("The user name or password is incorrect"),
+        status(langtext(ui_.language, QStringLiteral("The user name or password is incorrect"),
                         QStringLiteral("用户名或密码错误")));
         form_.edt_user->setFocus();
         return;
     }
 
-    session_.loginok = true;
-    session_.username = user;
-    session_.userpass = pass;
-    session_.userinfo = reply;
+    account_.signedIn = true;
+    account_.userName = user;
+    account_.password = pass;
+    account_.userInfo = reply;
     fillmain(user, reply);
     storeoptions();
     downloadlists(user);
@@ -229,28 +234,28 @@ void Login::login() {
 // The credential check: on the chosen host, once more on the other when that request fails.
 QString Login::postcredentials(const QString& user, const QString& pass) {
     const FormFields form{{QStringLiteral("UserID"), user}, {QStringLiteral("Upassword"), pass}};
-    const QString path = langpath(paths::kUserCheck, session_.langindex);
+    const QString path = langpath(paths::kUserCheck, ui_.language);
     const QString agent = QString::fromLatin1(kUserAgent);
     Http& http = *platform_.http;
     const HttpReply first =
-        http.post(endpointurl(session_.serverhost, path), form, kLoginReadTimeoutMs, agent);
+        http.post(endpointurl(account_.serverHost, path), form, kLoginReadTimeoutMs, agent);
     if (first.ok) return first.body;
     const HttpReply second =
-        http.post(endpointurl(session_.serverhost2, path), form, kLoginReadTimeoutMs, agent);
+        http.post(endpointurl(account_.fallbackHost, path), form, kLoginReadTimeoutMs, agent);
     if (!second.ok) return {};
-    session_.serverhost = session_.serverhost2;
+    account_.serverHost = account_.fallbackHost;
     return second.body;
 }
 
 void Login::fillmain(const QString& user, const QString& reply) {
     main_.userlabel->setText(
-        langtext(session_, QStringLiteral("UserName："), QStringLiteral("用户名：")) + user +
+        langtext(ui_.language, QStringLiteral("UserName："), QStringLiteral("用户名：")) + user +
         QStringLiteral("  ") + reply);
     main_.statuslabel->setText(
-        langtext(session_, QStringLiteral("Disconnected"), QStringLiteral("未连接")));
+        langtext(ui_.language, QStringLiteral("Disconnected"), QStringLiteral("未连接")));
     main_.localiplabel->setText(
-        langtext(session_, QStringLiteral("Local IP："), QStringLiteral("本地IP为：")) +
-        session_.userpeerip);
+        langtext(ui_.language, QStringLiteral("Local IP："), QStringLiteral("本地IP为：")) +
+        account_.peerIp);
 }
 
 void Login::storeoptions() {
@@ -274,17 +279,18 @@ void Login::storeoptions() {
 }
 
 void Login::downloadlists(const QString& user) {
-    session_.lineini = LineBook::parse(gethtml(*platform_.http, vpnlisturl(session_, user)));
-    if (session_.routeenable != QLatin1String("2")) return;
+    lines_.book =
+        LineBook::parse(gethtml(*platform_.http, vpnlisturl(account_, codes_, ui_.language, user)));
+    if (!account_.routesEnabled) return;
     try {
-        const QString routes = gethtml(
-            *platform_.http,
-            endpointurl(session_.serverhost, langpath(paths::kRouteList, session_.langindex)));
+        const QString routes =
+            gethtml(*platform_.http,
+                    endpointurl(account_.serverHost, langpath(paths::kRouteList, ui_.language)));
         if (routes.isEmpty()) return;
-        session_.routeini = IniDocument::parse(routes);
+        lines_.routeIni = IniDocument::parse(routes);
         // Filling the selector is not a choice of the user: no change handler runs.
         const QSignalBlocker quiet(main_.routetype);
-        fillroutetype(*main_.routetype, session_.routeini);
+        fillroutetype(*main_.routetype, lines_.routeIni);
     } catch (...) {
     }
 }

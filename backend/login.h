@@ -9,7 +9,10 @@
 namespace zenrun {
 
 struct Platform;
-struct Session;
+struct Account;
+struct AccountCodes;
+struct InterfaceState;
+struct LineState;
 class Tfrmlogin;
 class Tfrmmain;
 
@@ -21,13 +24,14 @@ inline constexpr char kLoginKey[] = "\\Software\\zididov";
 enum class LoginAnswer { NoAnswer, Refused, Accepted };
 LoginAnswer loginanswer(const QString& reply);
 
-// The login: stored options, the credential check against the back-end, the session it
-// fills, and the downloads that follow. Runs the login window `Tfrmlogin`; the main window
-// appears only when this leaves `loginok` set.
+// The login: stored options, the credential check against the back-end, the account and
+// codes it fills, and the downloads that follow. Runs the login window `Tfrmlogin`; the main
+// window appears only when this leaves the account signed in.
 class Login {
 public:
     // Wires the window and runs its creation step (stored options and language).
-    Login(Session& session, Platform& platform, Tfrmlogin& form, Tfrmmain& main, Hosts hosts);
+    Login(Account& account, AccountCodes& codes, InterfaceState& ui, LineState& lines,
+          Platform& platform, Tfrmlogin& form, Tfrmmain& main, Hosts hosts);
 
     void FormCreate();
     void FormShow();
@@ -51,7 +55,10 @@ private:
     void storeoptions();
     void downloadlists(const QString& user);
 
-    Session& session_;
+    Account& account_;
+    AccountCodes& codes_;
+    InterfaceState& ui_;
+    LineState& lines_;
     Platform& platform_;
     Tfrmlogin& form_;
     Tfrmmain& main_;

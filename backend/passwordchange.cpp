@@ -8,15 +8,14 @@
 #include "backend/endpoints.h"
 #include "backend/passwordform.h"
 #include "core/langtext.h"
-#include "core/session.h"
 #include "platform/dialogs.h"
 #include "platform/platform.h"
 
 namespace zenrun {
 
-PasswordChange::PasswordChange(const Session& session, Platform& platform, TForm4& form,
+PasswordChange::PasswordChange(Language language, Platform& platform, TForm4& form,
                                QString primaryHost)
-    : session_(session), platform_(platform), form_(form), primaryHost_(std::move(primaryHost)) {
+    : language_(language), platform_(platform), form_(form), primaryHost_(std::move(primaryHost)) {
     form_.onShow = [this] { FormShow(); };
     // While the request waits, the dialog stays: its answer still has to be shown.
     form_.onCloseQuery = [this] { return !busy_; };
@@ -25,7 +24,7 @@ PasswordChange::PasswordChange(const Session& session, Platform& platform, TForm
 }
 
 void PasswordChange::FormShow() {
-    const Session& s = session_;
+    const Language s = language_;
     form_.setWindowTitle(tr3(s, "Update Password", "修改密码"));
     form_.sLabel1->setText(tr3(s, "UserID:", "用户名:"));
     form_.sLabel2->setText(tr3(s, "Password:", "旧密码:"));
@@ -51,7 +50,7 @@ bool PasswordChange::checkfields() {
     TForm4& f = form_;
     const QString user = trimmed(f.UserID);
     return passchecks(
-        session_, *platform_.dialogs,
+        language_, *platform_.dialogs,
         {
             {user.isEmpty(), "The user name cannot be empty", "用户名不能为空", f.UserID},
             {!accountname(user),
@@ -80,22 +79,22 @@ void PasswordChange::send() {
         postaccount(*platform_.http, *platform_.clock, primaryHost_, paths::kPassSave, fields);
     Dialogs& dialogs = *platform_.dialogs;
     if (reply == QLatin1String("ok")) {
-        accountmessage(session_, dialogs, "Successfully updated", "修改成功");
+        accountmessage(language_, dialogs, "Successfully updated", "修改成功");
         form_.accept();
     } else if (reply == QLatin1String("1")) {
-        accountmessage(session_, dialogs,
+        accountmessage(language_, dialogs,
                        "The user name or password is incorrect, please check and try again",
                        "用户名或密码不对，请核对后再试");
     } else {
-        accountmessage(session_, dialogs, "update failed, please try again later",
+        accountmessage(language_, dialogs, "update failed, please try again later",
                        "修改失败，请稍后再试");
     }
 }
 
-void showpassword(const Session& session, Platform& platform, const QString& primaryHost,
+void showpassword(Language language, Platform& platform, const QString& primaryHost,
                   QWidget* parent) {
     TForm4 form(parent);
-    PasswordChange change(session, platform, form, primaryHost);
+    PasswordChange change(language, platform, form, primaryHost);
     change.FormShow();  // the texts are right before the first paint, and under test too
     platform.dialogs->execModal(form);
 }

@@ -2,20 +2,21 @@
 
 #include <QString>
 
+#include "core/state/interface.h"
+
 class QWidget;
 
 namespace zenrun {
 
 struct Platform;
-struct Session;
 class TForm4;
 
 // Changing an account's password from the client: the password dialog's texts, its field
 // checks, the request to the primary back-end host and the reply's message. Any account may
-// be named, not only the signed-in one; the back-end decides. Touches no session state.
+// be named, not only the signed-in one; the back-end decides. Touches no account state.
 class PasswordChange {
 public:
-    PasswordChange(const Session& session, Platform& platform, TForm4& form, QString primaryHost);
+    PasswordChange(Language language, Platform& platform, TForm4& form, QString primaryHost);
 
     void FormShow();
     void sButton1Click();  // check, send, report; closes on success
@@ -25,7 +26,7 @@ private:
     bool checkfields();
     void send();
 
-    const Session& session_;
+    Language language_;
     Platform& platform_;
     TForm4& form_;
     QString primaryHost_;
@@ -33,7 +34,7 @@ private:
 };
 
 // Creates the password dialog, runs it modally and frees it.
-void showpassword(const Session& session, Platform& platform, const QString& primaryHost,
+void showpassword(Language language, Platform& platform, const QString& primaryHost,
                   QWidget* parent);
 
 }  // namespace zenrun

@@ -7,16 +7,16 @@
 
 namespace zenrun {
 
-bool useqttranslations(int langindex) {
+bool useqttranslations(Language language) {
     // One translator for the whole program, living as long as the application object needs it.
     static std::unique_ptr<QTranslator> current;
     if (current) {
         QCoreApplication::removeTranslator(current.get());
         current.reset();
     }
-    if (langindex == 2) return true;
-    const QString name =
-        langindex == 3 ? QStringLiteral("qtbase_zh_TW") : QStringLiteral("qtbase_zh_CN");
+    if (language == Language::English) return true;
+    const QString name = language == Language::Traditional ? QStringLiteral("qtbase_zh_TW")
+                                                           : QStringLiteral("qtbase_zh_CN");
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return false;
     QCoreApplication::installTranslator(translator.get());

@@ -8,15 +8,13 @@
 #include "backend/endpoints.h"
 #include "backend/registerform.h"
 #include "core/langtext.h"
-#include "core/session.h"
 #include "platform/dialogs.h"
 #include "platform/platform.h"
 
 namespace zenrun {
 
-Registration::Registration(const Session& session, Platform& platform, TForm2& form,
-                           QString primaryHost)
-    : session_(session), platform_(platform), form_(form), primaryHost_(std::move(primaryHost)) {
+Registration::Registration(Language language, Platform& platform, TForm2& form, QString primaryHost)
+    : language_(language), platform_(platform), form_(form), primaryHost_(std::move(primaryHost)) {
     form_.onShow = [this] { FormShow(); };
     // While the request waits, the dialog stays: its answer still has to be shown.
     form_.onCloseQuery = [this] { return !busy_; };
@@ -25,7 +23,7 @@ Registration::Registration(const Session& session, Platform& platform, TForm2& f
 }
 
 void Registration::FormShow() {
-    const Session& s = session_;
+    const Language s = language_;
     form_.setWindowTitle(tr3(s, "Register", "帐户注册"));
     form_.sLabel1->setText(tr3(s, "UserName:", "用户名:"));
     form_.sLabel2->setText(tr3(s, "Password:", "密码:"));
@@ -58,7 +56,7 @@ bool Registration::checkfields() {
     const bool nocontact = trimmed(f.User_Mobile).isEmpty() && trimmed(f.Email_Address).isEmpty() &&
                            trimmed(f.User_QQ).isEmpty() && trimmed(f.User_Address).isEmpty();
     return passchecks(
-        session_, *platform_.dialogs,
+        language_, *platform_.dialogs,
         {
             {user.isEmpty(), "The user name cannot be empty", "用户名不能为空", f.UserID},
             {!accountname(user),
@@ -91,25 +89,25 @@ void Registration::send() {
         postaccount(*platform_.http, *platform_.clock, primaryHost_, paths::kRegisterSave, fields);
     Dialogs& dialogs = *platform_.dialogs;
     if (reply == QLatin1String("ok")) {
-        accountmessage(session_, dialogs, "Successfully registered", "注册成功");
+        accountmessage(language_, dialogs, "Successfully registered", "注册成功");
         form_.accept();
     } else if (reply == QLatin1String("1")) {
-        accountmessage(session_, dialogs,
+        accountmessage(language_, dialogs,
                        "Has stopped registration function, please contact customer service",
                        "已经停止注册功能，请联系客服");
     } else if (reply == QLatin1String("2")) {
-        accountmessage(session_, dialogs, "User name already exists, please re-enter a new name",
+        accountmessage(language_, dialogs, "User name already exists, please re-enter a new name",
                        "用户名已经存在，请重新输入用户名");
     } else {
-        accountmessage(session_, dialogs, "Registration failed, please try again",
+        accountmessage(language_, dialogs, "Registration failed, please try again",
                        "注册失败，请再试");
     }
 }
 
-void showregistration(const Session& session, Platform& platform, const QString& primaryHost,
+void showregistration(Language language, Platform& platform, const QString& primaryHost,
                       QWidget* parent) {
     TForm2 form(parent);
-    Registration registration(session, platform, form, primaryHost);
+    Registration registration(language, platform, form, primaryHost);
     registration.FormShow();  // the texts are right before the first paint, and under test too
     platform.dialogs->execModal(form);
 }

@@ -2,20 +2,21 @@
 
 #include <QString>
 
+#include "core/state/interface.h"
+
 class QWidget;
 
 namespace zenrun {
 
 struct Platform;
-struct Session;
 class TForm2;
 
 // Creating an account from the client: the registration dialog's texts, its field checks,
-// the request to the primary back-end host and the reply's message. Touches no session
+// the request to the primary back-end host and the reply's message. Touches no account
 // state: a new account is used only when the user logs in with it.
 class Registration {
 public:
-    Registration(const Session& session, Platform& platform, TForm2& form, QString primaryHost);
+    Registration(Language language, Platform& platform, TForm2& form, QString primaryHost);
 
     void FormShow();
     void sButton1Click();  // check, send, report; closes on success
@@ -25,7 +26,7 @@ private:
     bool checkfields();
     void send();
 
-    const Session& session_;
+    Language language_;
     Platform& platform_;
     TForm2& form_;
     QString primaryHost_;
@@ -33,7 +34,7 @@ private:
 };
 
 // Creates the registration dialog, runs it modally and frees it.
-void showregistration(const Session& session, Platform& platform, const QString& primaryHost,
+void showregistration(Language language, Platform& platform, const QString& primaryHost,
                       QWidget* parent);
 
 }  // namespace zenrun

@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "core/langtext.h"
-#include "core/session.h"
+#include "core/state/account.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/platform.h"
@@ -17,8 +17,8 @@ const char kNoticeEnglish[] =
     "There have been updated version, the old version may not be available, we strongly "
     "recommend that you download the latest version";
 
-QString tr3(const Session& s, const char* english, const char* chinese) {
-    return langtext(s, QString::fromUtf8(english), QString::fromUtf8(chinese));
+QString tr3(Language language, const char* english, const char* chinese) {
+    return langtext(language, QString::fromUtf8(english), QString::fromUtf8(chinese));
 }
 }  // namespace
 
@@ -46,28 +46,28 @@ void TForm6::showEvent(QShowEvent* event) {
     if (onShow) onShow();
 }
 
-UpdateNotice::UpdateNotice(Session& session, Shell& shell, TForm6& form)
-    : session_(session), shell_(shell), form_(form) {
+UpdateNotice::UpdateNotice(Account& account, const InterfaceState& ui, Shell& shell, TForm6& form)
+    : account_(account), ui_(ui), shell_(shell), form_(form) {
     form_.onShow = [this] { FormShow(); };
     QObject::connect(form_.sButton1, &QPushButton::clicked, &form_, [this] { sButton1Click(); });
     QObject::connect(form_.sButton2, &QPushButton::clicked, &form_, [this] { sButton2Click(); });
 }
 
 void UpdateNotice::FormShow() {
-    form_.setWindowTitle(tr3(session_, "Update", "软件更新"));
+    form_.setWindowTitle(tr3(ui_.language, "Update", "软件更新"));
     form_.sLabel1->setText(
-        tr3(session_, kNoticeEnglish, "已经有新版，请立即下载更新，否则可能无法使用"));
-    form_.sButton1->setText(tr3(session_, "Download", "立即下载"));
-    form_.sButton2->setText(tr3(session_, "Cancel", "下次再说"));
+        tr3(ui_.language, kNoticeEnglish, "已经有新版，请立即下载更新，否则可能无法使用"));
+    form_.sButton1->setText(tr3(ui_.language, "Download", "立即下载"));
+    form_.sButton2->setText(tr3(ui_.language, "Cancel", "下次再说"));
 }
 
 void UpdateNotice::sButton1Click() {
     try {
-        shell_.openUrl(session_.updateurl);
+        shell_.openUrl(account_.updateUrl);
     } catch (...) {
         // An unusable address fails quietly; the choice still counts.
     }
-    session_.updateflag = QStringLiteral("2");
+    account_.updateChosen = true;
     form_.accept();
 }
 
@@ -75,30 +75,32 @@ void UpdateNotice::sButton2Click() {
     form_.reject();
 }
 
-void showupdatenotice(Session& session, Platform& platform, QWidget* parent) {
+void showupdatenotice(Account& account, const InterfaceState& ui, Platform& platform,
+                      QWidget* parent) {
     TForm6 form(parent);
-    UpdateNotice notice(session, *platform.shell, form);
+    UpdateNotice notice(account, ui, *platform.shell, form);
     notice.FormShow();  // the texts are right before the first paint, and under test too
     platform.dialogs->execModal(form);
 }
 
-VersionReminder::VersionReminder(Session& session, Dialogs& dialogs, Timer& vercheck)
-    : session_(session), dialogs_(dialogs), vercheck_(vercheck) {
+VersionReminder::VersionReminder(Account& account, const InterfaceState& ui, Dialogs& dialogs,
+                                 Timer& vercheck)
+    : account_(account), ui_(ui), dialogs_(dialogs), vercheck_(vercheck) {
     vercheck_.setHandler([this] { vercheckTimer(); });
 }
 
 void VersionReminder::vercheckTimer() {
-    if (session_.vercheckcount > 1) {
+    if (account_.versionChecks > 1) {
         vercheck_.setEnabled(false);
         return;
     }
-    if (session_.newversion == QLatin1String(kOutdatedVersion)) {
+    if (account_.newVersion == QLatin1String(kOutdatedVersion)) {
         dialogs_.trayBalloon(
-            tr3(session_, "Update Info", "更新提示"),
-            tr3(session_, kNoticeEnglish, "已经有更新版本，强烈建议您下载最新版本"),
+            tr3(ui_.language, "Update Info", "更新提示"),
+            tr3(ui_.language, kNoticeEnglish, "已经有更新版本，强烈建议您下载最新版本"),
             MsgIcon::Information, 10000);
     }
-    ++session_.vercheckcount;
+    ++account_.versionChecks;
 }
 
 }  // namespace zenrun

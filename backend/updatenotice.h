@@ -10,7 +10,8 @@ class QWidget;
 namespace zenrun {
 
 struct Platform;
-struct Session;
+struct Account;
+struct InterfaceState;
 class Dialogs;
 class Shell;
 class Timer;
@@ -38,31 +39,35 @@ protected:
 // What the notice does: its texts, the download and the cancel buttons.
 class UpdateNotice {
 public:
-    UpdateNotice(Session& session, Shell& shell, TForm6& form);
+    UpdateNotice(Account& account, const InterfaceState& ui, Shell& shell, TForm6& form);
 
     void FormShow();
-    // Opens the download address, marks `updateflag` "2" and closes.
+    // Opens the download address, marks the update as chosen and closes.
     void sButton1Click();
     void sButton2Click();
 
 private:
-    Session& session_;
+    Account& account_;
+    const InterfaceState& ui_;
     Shell& shell_;
     TForm6& form_;
 };
 
-// Creates the notice, runs it modally and frees it. `updateflag` tells what the user chose.
-void showupdatenotice(Session& session, Platform& platform, QWidget* parent);
+// Creates the notice, runs it modally and frees it. `Account::updateChosen` tells what the user
+// chose.
+void showupdatenotice(Account& account, const InterfaceState& ui, Platform& platform,
+                      QWidget* parent);
 
 // The reminder after login: the main window's `vercheck` timer shows the update balloon on
 // its first two ticks and switches itself off on the third.
 class VersionReminder {
 public:
-    VersionReminder(Session& session, Dialogs& dialogs, Timer& vercheck);
+    VersionReminder(Account& account, const InterfaceState& ui, Dialogs& dialogs, Timer& vercheck);
     void vercheckTimer();
 
 private:
-    Session& session_;
+    Account& account_;
+    const InterfaceState& ui_;
     Dialogs& dialogs_;
     Timer& vercheck_;
 };

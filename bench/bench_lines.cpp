@@ -8,12 +8,12 @@
 #include <memory>
 #include <random>
 
-#include "core/session.h"
 #include "lines/linelist.h"
 #include "lines/linemodel.h"
 #include "lines/linetestdata.h"
 #include "lines/lineview.h"
 #include "platform/sim/simplatform.h"
+#include "staterecords.h"
 #include "ui/mainwindow.h"
 
 using namespace zenrun;
@@ -37,13 +37,13 @@ QString arealist(int lines) {
 
 struct Client {
     SimPlatform sim;
-    Session session;
+    StateRecords state;
     Tfrmmain form{sim.clock};
-    LineView* view = new LineView(session, sim.platform, form);
-    LineList list{session, sim.platform, form, *view};
+    LineView* view = new LineView(state.ui, sim.platform, form);
+    LineList list{state.account, state.codes, state.ui, state.lines, sim.platform, form, *view};
 
     explicit Client(int lines) {
-        session.lineini = LineBook::parse(arealist(lines));
+        state.lines.book = LineBook::parse(arealist(lines));
         form.show();
     }
     void delays(unsigned seed) {

@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <map>
 
-#include "core/session.h"
+#include "core/state/account.h"
+#include "core/state/interface.h"
+#include "core/state/linestate.h"
+#include "core/state/linkstate.h"
 #include "netcfg/routes.h"
 #include "netcfg/testnetns.h"  // tests/netcfg
 
@@ -25,12 +28,16 @@ QString network(int i) {
 }
 
 void BM_RoutesAddDelete2000(benchmark::State& state) {
-    zenrun::Session session;
+    zenrun::Account account;
+    zenrun::InterfaceState ui;
+    zenrun::LineState lines;
+    zenrun::LinkState link;
     QString list = QStringLiteral("[mode]\n");
     for (int i = 0; i < zenrun::kRouterCount; ++i)
         list += QStringLiteral("r%1=%2|255.255.255.0\n").arg(i).arg(network(i));
-    session.routeini = zenrun::IniDocument::parse(list);
-    zenrun::Routes routes(session, *ip, {}, dir->path() + QStringLiteral("/routes.journal"));
+    lines.routeIni = zenrun::IniDocument::parse(list);
+    zenrun::Routes routes(account, ui, lines, link, *ip, {},
+                          dir->path() + QStringLiteral("/routes.journal"));
     routes.loadroutes(QStringLiteral("mode"));
     for (auto _ : state) {
         routes.addroutes();

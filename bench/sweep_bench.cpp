@@ -20,7 +20,8 @@
 #include <map>
 #include <numeric>
 
-#include "core/session.h"
+#include "core/state/interface.h"
+#include "core/state/linestate.h"
 #include "lines/icmpnetns.h"  // tests/lines
 #include "lines/linemodel.h"
 #include "lines/lineview.h"
@@ -91,9 +92,10 @@ int main(int argc, char** argv) {
             rtts.empty() ? 0.0 : percentile(rtts, 1), ms * 9 / 10, within1, worst);
     }
 
-    Session session;
+    InterfaceState ui;
+    LineState lineState;
     Tfrmmain form(*sim.platform.clock);
-    LineView view(session, sim.platform, form);
+    LineView view(ui, sim.platform, form);
     form.IPAddrTxt->addItem(QStringLiteral("line"));
     std::vector<LineNode> nodes;
     for (int i = 0; i < lines; ++i) {
@@ -118,7 +120,7 @@ int main(int argc, char** argv) {
     int probes = 0;
     const double seconds = (lines * SpeedTest::kStepMs + 300) / 1000.0;
     {
-        SpeedTest batch(session, sim.platform, form, view);
+        SpeedTest batch(ui, lineState, sim.platform, form, view);
         const double cpu0 = cpuSeconds();
         batch.btn_speedClick();
         // One pass, then the time-out of its last silent probes.
@@ -198,7 +200,7 @@ int main(int argc, char** argv) {
         }
         view.setLines(many);
         form.show();
-        SpeedTest batch(session, sim.platform, form, view);
+        SpeedTest batch(ui, lineState, sim.platform, form, view);
         batch.btn_speedClick();
         const double gap = longestGapMs([&] {
             QEventLoop loop;

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/session.h"
 #include "lines/linetestdata.h"
 #include "loopgap.h"
 #include "netcfg/routes.h"
@@ -27,6 +26,7 @@
 #include "platform/sim/simiphelper.h"
 #include "platform/sim/simras.h"
 #include "platform/sim/simservices.h"
+#include "staterecords.h"
 #include "ui/mainwindow.h"
 #include "vpn/connect.h"
 #include "vpn/dialmonitor.h"
@@ -57,23 +57,26 @@ int main(int argc, char** argv) {
     auto* services = new SimServices;
     p.services.reset(services);
 
-    Session s;
-    s.username = QStringLiteral("alice");
-    s.userpass = QStringLiteral("secret");
-    s.redialcheck = QStringLiteral("2");
-    s.lineini = LineBook::parse(QStringLiteral("[a]\n") +
-                                testing::lineentry(QStringLiteral("l"), QStringLiteral("10.9.0.1"),
-                                                   QStringLiteral("98%,1,1")));
+    StateRecords s;
+    s.account.userName = QStringLiteral("alice");
+    s.account.password = QStringLiteral("secret");
+    s.options.redialEnabled = true;
+    s.lines.book =
+        LineBook::parse(QStringLiteral("[a]\n") + testing::lineentry(QStringLiteral("l"),
+                                                                     QStringLiteral("10.9.0.1"),
+                                                                     QStringLiteral("98%,1,1")));
     Tfrmmain form(*p.clock);
     form.AreaTxt2->addItem(QStringLiteral("a"));
     form.IPAddrTxt->addItem(QStringLiteral("l"));
-    Routes routes(s, *ip, {form.routetype, form.com_game, form.sButton1, form.sButton2},
+    Routes routes(s.account, s.ui, s.lines, s.link, *ip,
+                  {form.routetype, form.com_game, form.sButton1, form.sButton2},
                   dir.path() + QStringLiteral("/routes.journal"));
     ServiceRepair repair(*p.registry, *services, *p.clock, [] { return false; });
-    Disconnect disconnect(s, *ras, routes, form);
-    L2tpPreparation l2tp(s, *p.registry, *p.dialogs, form, repair);
-    Connect connect(s, p, form, routes, disconnect, l2tp, [] { return LineNode{}; });
-    DialMonitor monitor(s, *ras, *p.dialogs, routes, form, disconnect,
+    Disconnect disconnect(s.ui, s.link, *ras, routes, form);
+    L2tpPreparation l2tp(s.ui, *p.registry, *p.dialogs, form, repair);
+    Connect connect(s.account, s.codes, s.ui, s.lines, s.link, s.options, p, form, routes,
+                    disconnect, l2tp, [] { return LineNode{}; });
+    DialMonitor monitor(s.ui, s.link, s.options, *ras, *p.dialogs, routes, form, disconnect,
                         [&] { connect.btn_connClick(); });
     monitor.wire();
 
@@ -110,7 +113,7 @@ int main(int argc, char** argv) {
     // Link drop to the redial's dial start, through the link report.
     connect.btn_connClick();
     settle(1500);
-    if (!s.connected) {
+    if (!s.link.connected) {
         std::printf("the link did not come up\n");
         return 1;
     }
@@ -125,7 +128,7 @@ int main(int argc, char** argv) {
                 redialAt = took.nsecsElapsed();
     });
     watch.start();
-    ras->dropLink(s.connhandle);
+    ras->dropLink(s.link.handle);
     for (int i = calls; i < ras->calls().size(); ++i)
         if (ras->calls()[i].startsWith(QLatin1String("connectEx")) && redialAt < 0)
             redialAt = took.nsecsElapsed();

@@ -54,33 +54,33 @@ std::optional<double> EchoSummary::jitter() const {
     return sum / (rtts_.size() - 1);
 }
 
-QStringList EchoSummary::lines(int langindex) const {
+QStringList EchoSummary::lines(Language language) const {
     if (sent_ == 0) return {};
     QStringList out;
-    out << langtext(langindex, QStringLiteral("Sent = %1, Received = %2, Lost = %3 (%4% loss)"),
+    out << langtext(language, QStringLiteral("Sent = %1, Received = %2, Lost = %3 (%4% loss)"),
                     QStringLiteral("已发送 = %1，已接收 = %2，丢失 = %3 (%4% 丢失)"))
                .arg(sent_)
                .arg(received())
                .arg(lost())
                .arg(lossPercent());
     if (rtts_.isEmpty()) {
-        out << langtext(langindex, QStringLiteral("No answer, so no round-trip times"),
+        out << langtext(language, QStringLiteral("No answer, so no round-trip times"),
                         QStringLiteral("没有应答，无往返时间"));
         return out;
     }
-    out << langtext(langindex, QStringLiteral("Minimum = %1 ms, Maximum = %2 ms"),
+    out << langtext(language, QStringLiteral("Minimum = %1 ms, Maximum = %2 ms"),
                     QStringLiteral("最短 = %1 ms，最长 = %2 ms"))
                .arg(*minimum())
                .arg(*maximum());
     const QString mean =
-        langtext(langindex, QStringLiteral("Average = %1 ms"), QStringLiteral("平均 = %1 ms"))
+        langtext(language, QStringLiteral("Average = %1 ms"), QStringLiteral("平均 = %1 ms"))
             .arg(ms(*average()));
     if (const auto j = jitter())
-        out << mean + langtext(langindex, QStringLiteral(", Jitter = %1 ms"),
+        out << mean + langtext(language, QStringLiteral(", Jitter = %1 ms"),
                                QStringLiteral("，抖动 = %1 ms"))
                           .arg(ms(*j));
     else
-        out << mean + langtext(langindex, QStringLiteral(", no jitter from one answer"),
+        out << mean + langtext(language, QStringLiteral(", no jitter from one answer"),
                                QStringLiteral("，仅一次应答，无抖动"));
     return out;
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "core/state/interface.h"
 #include "platform/icmp.h"
 
 namespace zenrun {
@@ -32,7 +33,7 @@ public:
     std::optional<double> jitter() const;
 
     // The summary in the user's language, one entry a line; empty with nothing sent.
-    QStringList lines(int langindex) const;
+    QStringList lines(Language language) const;
 
 private:
     QList<int> rtts_;  // the answered requests' round trips, in order

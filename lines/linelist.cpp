@@ -12,7 +12,9 @@
 #include "core/appinfo.h"
 #include "core/heaptrim.h"
 #include "core/langtext.h"
-#include "core/session.h"
+#include "core/state/account.h"
+#include "core/state/interface.h"
+#include "core/state/linestate.h"
 #include "core/textutil.h"
 #include "lines/lineview.h"
 #include "platform/dialogs.h"
@@ -28,8 +30,15 @@ const QColor kCurrentTitle = Qt::green;
 
 }  // namespace
 
-LineList::LineList(Session& session, Platform& platform, Tfrmmain& form, LineView& view)
-    : session_(session), platform_(platform), form_(form), view_(view) {
+LineList::LineList(const Account& account, const AccountCodes& codes, const InterfaceState& ui,
+                   LineState& lines, Platform& platform, Tfrmmain& form, LineView& view)
+    : account_(account),
+      codes_(codes),
+      ui_(ui),
+      lines_(lines),
+      platform_(platform),
+      form_(form),
+      view_(view) {
     // The line names, shared with the line list rather than copied into one item each.
     keys_ = new QStringListModel(form_.IPAddrTxt);
     form_.IPAddrTxt->setModel(keys_);
@@ -37,20 +46,21 @@ LineList::LineList(Session& session, Platform& platform, Tfrmmain& form, LineVie
     form_.IPAddrTxt->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
-std::optional<ps> LineList::parseline(const QString& name, const QString& value, int langindex) {
+std::optional<ps> LineList::parseline(const QString& name, const QString& value,
+                                      Language language) {
     std::optional<ps> line = LineBook::makeline(name, value);
-    if (line) line->l2tpstatus = l2tptext(line->l2tp, langindex);
+    if (line) line->l2tpstatus = l2tptext(line->l2tp, language);
     return line;
 }
 
-QString LineList::l2tptext(bool l2tp, int langindex) {
-    return l2tp ? langtext(langindex, QStringLiteral("yes"), QStringLiteral("支持"))
-                : langtext(langindex, QStringLiteral("-"), QStringLiteral("不支持"));
+QString LineList::l2tptext(bool l2tp, Language language) {
+    return l2tp ? langtext(language, QStringLiteral("yes"), QStringLiteral("支持"))
+                : langtext(language, QStringLiteral("-"), QStringLiteral("不支持"));
 }
 
 std::vector<LineNode> LineList::records(const LineBook& list, const QString& area,
-                                        const QString& filter, int langindex) {
-    const QString yes = l2tptext(true, langindex), no = l2tptext(false, langindex);
+                                        const QString& filter, Language language) {
+    const QString yes = l2tptext(true, language), no = l2tptext(false, language);
     const std::vector<LineNode>& all = list.lines(area);
     std::vector<LineNode> out;
     out.reserve(filter.isEmpty() ? all.size() : 0);
@@ -71,12 +81,12 @@ void LineList::selectindex(QComboBox* combo, int index) const {
 }
 
 void LineList::fillkeys(const QString& area) {
-    keys_->setStringList(session_.lineini.keys(area));
+    keys_->setStringList(lines_.book.keys(area));
     selectindex(form_.IPAddrTxt, 0);
 }
 
 void LineList::fillareas() {
-    const QStringList areas = session_.lineini.sections();
+    const QStringList areas = lines_.book.sections();
     for (QComboBox* combo : {form_.AreaTxt2, form_.AreaTxt}) {
         combo->clear();
         combo->addItems(areas);
@@ -94,7 +104,7 @@ FrameBar::Item* LineList::addtitle(const QString& caption, bool searchTitles) {
 void LineList::addtitles(bool searchTitles) {
     form_.sb.clear();
     form_._zz = form_._XZ = nullptr;
-    const QStringList areas = session_.lineini.sections();
+    const QStringList areas = lines_.book.sections();
     for (const QString& area : areas) addtitle(area, searchTitles);
     if (!areas.isEmpty()) form_._zz = form_._XZ = form_.sb.find(areas.first());
 }
@@ -131,13 +141,13 @@ void LineList::loadareas() {
 
 void LineList::refusebusy() {
     platform_.dialogs->messageBox(QString::fromUtf8(kAppTitle),
-                                  langtext(session_, QStringLiteral("please close bat speed"),
+                                  langtext(ui_.language, QStringLiteral("please close bat speed"),
                                            QStringLiteral("请先关闭测速")),
                                   MsgIcon::Information, MsgButtons::Ok);
 }
 
 bool LineList::filllines(const QString& area, const QString& filter) {
-    if (session_.pinging) {
+    if (lines_.pinging) {
         refusebusy();
         return false;
     }
@@ -145,7 +155,7 @@ bool LineList::filllines(const QString& area, const QString& filter) {
         form_._XZ->titleColor = Qt::black;
         form_._XZ->titleBold = false;
     }
-    view_.setLines(records(session_.lineini, area, filter, session_.langindex));
+    view_.setLines(records(lines_.book, area, filter, ui_.language));
     shownArea_ = area;
     // What the list's download and reading left behind (at login, after a refresh) is freed
     // by now: back to the system with it.
@@ -170,7 +180,7 @@ void LineList::AreaTxt2Change() {
         return;
     }
     fillkeys(area);  // an area without lines empties the selector
-    if (!session_.lineini.keys(area).isEmpty()) form_.linenametxt->clear();
+    if (!lines_.book.keys(area).isEmpty()) form_.linenametxt->clear();
 }
 
 void LineList::AreaTxtChange() {
@@ -184,25 +194,25 @@ void LineList::selectFirstArea() {
 
 void LineList::N14Click() {
     // A sweep reads the records of the shown list; the list is rebuilt only after it ends.
-    if (session_.pinging) {
+    if (lines_.pinging) {
         refusebusy();
         return;
     }
     form_.N14->setEnabled(false);  // the request pumps events: no second refresh meanwhile
-    const QString reply = gethtml(*platform_.http, flushvpnlisturl(session_));
+    const QString reply = gethtml(*platform_.http, flushvpnlisturl(account_, codes_, ui_.language));
     form_.N14->setEnabled(true);
     LineBook list = LineBook::parse(reply);
     // A reply without a single area (an error page, a cut transfer) would empty the list.
     if (list.isEmpty()) {
         platform_.dialogs->messageBox(
             QString::fromUtf8(kAppTitle),
-            langtext(session_,
+            langtext(ui_.language,
                      QStringLiteral("Unable to update the server list, please try again later"),
                      QStringLiteral("无法更新服务器列表，请稍后再试")),
             MsgIcon::Information, MsgButtons::Ok);
         return;
     }
-    session_.lineini = std::move(list);
+    lines_.book = std::move(list);
     try {
         loadareas();
     } catch (...) {
@@ -214,14 +224,14 @@ void LineList::N14Click() {
 
 void LineList::linenamesearchClick() {
     // Refused before anything changes: the area lists stay as the list shows them.
-    if (session_.pinging) {
+    if (lines_.pinging) {
         refusebusy();
         return;
     }
-    session_.searcharea = form_.AreaTxt2->currentIndex();
+    lines_.searchArea = form_.AreaTxt2->currentIndex();
     fillareas();
     addtitles(true);
-    selectindex(form_.AreaTxt2, session_.searcharea);
+    selectindex(form_.AreaTxt2, lines_.searchArea);
     if (form_.AreaTxt2->currentIndex() >= 0) addselectedtitle(true);
     form_.com_game->clear();
 
@@ -230,9 +240,9 @@ void LineList::linenamesearchClick() {
     fillkeys(area);  // an area without lines empties the selector
 
     if (view_.lines().empty()) return;
-    session_.connnode = view_.lines().front();
+    lines_.connected = view_.lines().front();
     form_.IPAddrTxt->setCurrentIndex(
-        form_.IPAddrTxt->findText(session_.connnode->name, Qt::MatchFixedString));
+        form_.IPAddrTxt->findText(lines_.connected->name, Qt::MatchFixedString));
 }
 
 }  // namespace zenrun

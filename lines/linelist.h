@@ -10,11 +10,16 @@
 class QComboBox;
 class QStringListModel;
 
+#include "core/state/interface.h"
+
 namespace zenrun {
 
 class LineBook;
 struct Platform;
-struct Session;
+struct Account;
+struct AccountCodes;
+struct InterfaceState;
+struct LineState;
 class Tfrmmain;
 class LineView;
 
@@ -23,17 +28,19 @@ class LineView;
 // the last area and line restored at start.
 class LineList {
 public:
-    LineList(Session& session, Platform& platform, Tfrmmain& form, LineView& view);
+    LineList(const Account& account, const AccountCodes& codes, const InterfaceState& ui,
+             LineState& lines, Platform& platform, Tfrmmain& form, LineView& view);
 
     // Reads one line of the list ("address,rate,l2tp,type"); nothing for an empty value.
-    static std::optional<ps> parseline(const QString& name, const QString& value, int langindex);
+    static std::optional<ps> parseline(const QString& name, const QString& value,
+                                       Language language);
     // The records of one area of a list, in order, of the lines whose name contains `filter`
     // (case-sensitive; all for an empty filter), made ready to be shown: no delay measured,
     // no probe lost, the L2TP text of the language.
     static std::vector<LineNode> records(const LineBook& list, const QString& area,
-                                         const QString& filter, int langindex);
+                                         const QString& filter, Language language);
     // "yes" / "-" or "支持" / "不支持".
-    static QString l2tptext(bool l2tp, int langindex);
+    static QString l2tptext(bool l2tp, Language language);
 
     // Fills the area lists and the frame bar and restores the saved selection. Raises when
     // no area ends up selected (no areas, or a saved index beyond the list) and lets
@@ -60,7 +67,10 @@ private:
     void selectindex(QComboBox* combo, int index) const;
     void refusebusy();
 
-    Session& session_;
+    const Account& account_;
+    const AccountCodes& codes_;
+    const InterfaceState& ui_;
+    LineState& lines_;
     Platform& platform_;
     Tfrmmain& form_;
     LineView& view_;

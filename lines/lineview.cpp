@@ -11,7 +11,7 @@
 #include <QTableView>
 
 #include "core/langtext.h"
-#include "core/session.h"
+#include "core/state/interface.h"
 #include "lines/linedelegate.h"
 #include "lines/linemodel.h"
 #include "lines/lineorder.h"
@@ -26,12 +26,8 @@ constexpr int kHeaderHeight = 22;
 constexpr int kColumnWidths[] = {155, 75, 70, 50};
 }  // namespace
 
-LineView::LineView(Session& session, Platform& platform, Tfrmmain& form)
-    : QObject(&form),
-      session_(session),
-      platform_(platform),
-      form_(form),
-      model_(new LineModel(this)) {
+LineView::LineView(const InterfaceState& ui, Platform& platform, Tfrmmain& form)
+    : QObject(&form), ui_(ui), platform_(platform), form_(form), model_(new LineModel(this)) {
     delegate_ = new LineDelegate(*model_, *form_.vt1, this);
     setupView();
     N17 = form_.linemenu->addAction(QString());
@@ -102,7 +98,7 @@ void LineView::showSortIndicator() {
 
 void LineView::retranslate() {
     auto t = [this](const char* english, const char* chinese) {
-        return langtext(session_, QString::fromUtf8(english), QString::fromUtf8(chinese));
+        return langtext(ui_.language, QString::fromUtf8(english), QString::fromUtf8(chinese));
     };
     model_->setHeaders({t("Line name", "线路名称"), t("Delay(ms)", "延时(ms)"),
                         t("Online rate", "在线率"), QStringLiteral("L2TP")});
@@ -160,7 +156,7 @@ void LineView::vt1Click() {
     if (line->name.isEmpty()) return;
     form_.IPAddrTxt->setCurrentIndex(form_.IPAddrTxt->findText(line->name, Qt::MatchFixedString));
     form_.linelabel->setText(
-        langtext(session_, QStringLiteral("Line:"), QStringLiteral("当前节点：")) +
+        langtext(ui_.language, QStringLiteral("Line:"), QStringLiteral("当前节点：")) +
         form_.IPAddrTxt->currentText());
 }
 

@@ -12,7 +12,7 @@ class QPoint;
 namespace zenrun {
 
 struct Platform;
-struct Session;
+struct InterfaceState;
 class Tfrmmain;
 class LineModel;
 class LineDelegate;
@@ -23,7 +23,7 @@ class LineDelegate;
 class LineView : public QObject {
     Q_OBJECT
 public:
-    LineView(Session& session, Platform& platform, Tfrmmain& form);
+    LineView(const InterfaceState& ui, Platform& platform, Tfrmmain& form);
     ~LineView() override;
 
     LineModel& model() { return *model_; }
@@ -74,7 +74,7 @@ private:
     void setupView();
     void showSortIndicator();
 
-    Session& session_;
+    const InterfaceState& ui_;
     Platform& platform_;
     Tfrmmain& form_;
     LineModel* model_;

@@ -4,7 +4,9 @@
 #include <QSystemTrayIcon>
 
 #include "core/langtext.h"
-#include "core/session.h"
+#include "core/state/account.h"
+#include "core/state/interface.h"
+#include "core/state/options.h"
 #include "core/textutil.h"
 #include "lines/speedtest.h"
 #include "platform/dialogs.h"
@@ -13,14 +15,20 @@
 
 namespace zenrun {
 
-LinkWatcher::LinkWatcher(Session& session, Platform& platform, Tfrmmain& form, SpeedTest& speedTest)
-    : session_(session), platform_(platform), form_(form), speedTest_(speedTest) {}
+LinkWatcher::LinkWatcher(const Account& account, const InterfaceState& ui, const Options& options,
+                         Platform& platform, Tfrmmain& form, SpeedTest& speedTest)
+    : account_(account),
+      ui_(ui),
+      options_(options),
+      platform_(platform),
+      form_(form),
+      speedTest_(speedTest) {}
 
 QString LinkWatcher::noticetext() const {
-    const QString info =
-        session_.langindex == 3 ? totraditional(session_.userinfo) : session_.userinfo;
-    return langtext(session_, QStringLiteral("UserName:"), QStringLiteral("用户名:")) +
-           session_.username + QLatin1Char('\n') + info;
+    const QString info = ui_.language == Language::Traditional ? totraditional(account_.userInfo)
+                                                               : account_.userInfo;
+    return langtext(ui_.language, QStringLiteral("UserName:"), QStringLiteral("用户名:")) +
+           account_.userName + QLatin1Char('\n') + info;
 }
 
 QString LinkWatcher::cut(const QString& text, int max) {
@@ -33,9 +41,9 @@ QString LinkWatcher::cut(const QString& text, int max) {
 void LinkWatcher::Timer2Timer() {
     const QString notice = noticetext();
     if (form_.statuslabel->text() !=
-        langtext(session_, QStringLiteral("Connected"), QStringLiteral("连接成功")))
+        langtext(ui_.language, QStringLiteral("Connected"), QStringLiteral("连接成功")))
         return;
-    if (session_.taskmincheck == QLatin1String("2")) form_.hide();  // to the tray
+    if (options_.minimizeToTray) form_.hide();  // to the tray
     form_.RzTrayIcon1->setToolTip(form_.windowTitle());
     platform_.dialogs->trayBalloon(cut(form_.windowTitle(), kTitleMax), cut(notice, kTextMax),
                                    MsgIcon::Information, 10000);

@@ -5,7 +5,9 @@
 namespace zenrun {
 
 struct Platform;
-struct Session;
+struct Account;
+struct InterfaceState;
+struct Options;
 class Tfrmmain;
 class SpeedTest;
 
@@ -18,7 +20,8 @@ public:
     static constexpr int kTitleMax = 63;
     static constexpr int kTextMax = 255;
 
-    LinkWatcher(Session& session, Platform& platform, Tfrmmain& form, SpeedTest& speedTest);
+    LinkWatcher(const Account& account, const InterfaceState& ui, const Options& options,
+                Platform& platform, Tfrmmain& form, SpeedTest& speedTest);
 
     void Timer2Timer();
     // "UserName:" and the account, a line feed, and the account information.
@@ -27,7 +30,9 @@ public:
     static QString cut(const QString& text, int max);
 
 private:
-    Session& session_;
+    const Account& account_;
+    const InterfaceState& ui_;
+    const Options& options_;
     Platform& platform_;
     Tfrmmain& form_;
     SpeedTest& speedTest_;

@@ -9,7 +9,8 @@
 
 #include "core/appinfo.h"
 #include "core/langtext.h"
-#include "core/session.h"
+#include "core/state/interface.h"
+#include "core/state/linestate.h"
 #include "lines/speedtestform.h"
 #include "lines/uimailbox.h"
 #include "platform/clock.h"
@@ -19,8 +20,10 @@
 
 namespace zenrun {
 
-SingleTest::SingleTest(Session& session, Platform& platform, Tfrmmain& form, TForm1& dialog)
-    : session_(session),
+SingleTest::SingleTest(const InterfaceState& ui, const LineState& lines, Platform& platform,
+                       Tfrmmain& form, TForm1& dialog)
+    : ui_(ui),
+      lines_(lines),
       platform_(platform),
       form_(form),
       dialog_(dialog),
@@ -38,11 +41,12 @@ void SingleTest::cesuClick() {
         form_.IPAddrTxt->setFocus();
         return;
     }
-    const LineNode record = session_.lineini.line(form_.AreaTxt2->currentText(), line);
+    const LineNode record = lines_.book.line(form_.AreaTxt2->currentText(), line);
     if (!record) {
         platform_.dialogs->messageBox(
             QString::fromUtf8(kAppTitle),
-            langtext(session_, QStringLiteral("Error occurred, please close the program to run"),
+            langtext(ui_.language,
+                     QStringLiteral("Error occurred, please close the program to run"),
                      QStringLiteral("发生错误，请关闭程序再重新运行")),
             MsgIcon::None, MsgButtons::Ok);
         return;
@@ -74,8 +78,8 @@ void SingleTest::cesuClick() {
         ICMPReply(reply.rttMs);
         platform_.clock->processEvents();
     }
-    dialog_.Summary->setText(
-        why.isEmpty() ? summary_.lines(session_.langindex).join(QLatin1Char('\n')) : why);
+    dialog_.Summary->setText(why.isEmpty() ? summary_.lines(ui_.language).join(QLatin1Char('\n'))
+                                           : why);
     form_.cesu->setEnabled(true);
     running_ = false;
 }
@@ -103,9 +107,9 @@ EchoReply SingleTest::sendecho() {
 
 void SingleTest::FormShow() {
     dialog_.setWindowTitle(
-        langtext(session_, QStringLiteral("Test Speed"), QStringLiteral("速度测试")));
+        langtext(ui_.language, QStringLiteral("Test Speed"), QStringLiteral("速度测试")));
     dialog_.Button1->setText(
-        langtext(session_, QStringLiteral("Retry Test"), QStringLiteral("重新测试")));
+        langtext(ui_.language, QStringLiteral("Retry Test"), QStringLiteral("重新测试")));
 }
 
 void SingleTest::Button1Click() {
@@ -119,7 +123,7 @@ void SingleTest::ICMPReply(int rttMs) {
     if (chosen.isEmpty())
         platform_.dialogs->messageBox(
             QString::fromUtf8(kAppTitle),
-            langtext(session_, QStringLiteral("The error occurred, please retry"),
+            langtext(ui_.language, QStringLiteral("The error occurred, please retry"),
                      QStringLiteral("发生错误，请关闭程序再重新运行")),
             MsgIcon::None, MsgButtons::Ok);
     // A line's name never shows its address, even when the selector holds more than the name.

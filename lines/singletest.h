@@ -11,7 +11,8 @@ class QEventLoop;
 namespace zenrun {
 
 struct Platform;
-struct Session;
+struct InterfaceState;
+struct LineState;
 class Tfrmmain;
 class TForm1;
 class UiMailbox;
@@ -28,7 +29,8 @@ public:
     static constexpr int kTtl = 64;
     static constexpr int kTimeoutMs = 1000;
 
-    SingleTest(Session& session, Platform& platform, Tfrmmain& form, TForm1& dialog);
+    SingleTest(const InterfaceState& ui, const LineState& lines, Platform& platform, Tfrmmain& form,
+               TForm1& dialog);
     ~SingleTest();
 
     void cesuClick();
@@ -43,7 +45,8 @@ public:
 private:
     EchoReply sendecho();
 
-    Session& session_;
+    const InterfaceState& ui_;
+    const LineState& lines_;
     Platform& platform_;
     Tfrmmain& form_;
     TForm1& dialog_;

@@ -8,7 +8,8 @@
 #include <iterator>
 
 #include "core/langtext.h"
-#include "core/session.h"
+#include "core/state/interface.h"
+#include "core/state/linestate.h"
 #include "lines/linemodel.h"
 #include "lines/lineorder.h"
 #include "lines/lineview.h"
@@ -26,9 +27,11 @@ const QString kNoPool = QStringLiteral("PNA/PNA");
 constexpr std::chrono::milliseconds kSlack{5};
 }  // namespace
 
-SpeedTest::SpeedTest(Session& session, Platform& platform, Tfrmmain& form, LineView& view)
+SpeedTest::SpeedTest(const InterfaceState& ui, LineState& lines, Platform& platform, Tfrmmain& form,
+                     LineView& view)
     : QObject(nullptr),
-      session_(session),
+      ui_(ui),
+      lines_(lines),
       platform_(platform),
       form_(form),
       view_(view),
@@ -41,7 +44,7 @@ SpeedTest::SpeedTest(Session& session, Platform& platform, Tfrmmain& form, LineV
 }
 
 SpeedTest::~SpeedTest() {
-    session_.pinging = false;
+    lines_.pinging = false;
     {
         std::lock_guard lock(mu_);
         quit_ = true;
@@ -59,15 +62,15 @@ SpeedTest::~SpeedTest() {
 }
 
 QString SpeedTest::startCaption() const {
-    return langtext(session_, QStringLiteral("Bat Speed"), QStringLiteral("批量测速"));
+    return langtext(ui_.language, QStringLiteral("Bat Speed"), QStringLiteral("批量测速"));
 }
 
 QString SpeedTest::stopCaption() const {
-    return langtext(session_, QStringLiteral("Pause Speed"), QStringLiteral("暂停测速"));
+    return langtext(ui_.language, QStringLiteral("Pause Speed"), QStringLiteral("暂停测速"));
 }
 
 QString SpeedTest::failuretext() const {
-    return langtext(session_, QStringLiteral("Unknown"), QStringLiteral("禁ping"));
+    return langtext(ui_.language, QStringLiteral("Unknown"), QStringLiteral("禁ping"));
 }
 
 int SpeedTest::queued() const {
@@ -85,8 +88,9 @@ void SpeedTest::btn_speedClick() {
         form_.IPAddrTxt->setFocus();
         return;
     }
-    if (form_.btn_speed->text() == stopCaption()) {
-        session_.pinging = false;
+    if (running_) {
+        running_ = false;
+        lines_.pinging = false;
         form_.btn_speed->setText(startCaption());
         view_.sort();
         pool_->clear();
@@ -99,7 +103,8 @@ void SpeedTest::btn_speedClick() {
     view_.setSort(kColDelay, Qt::AscendingOrder);
     view_.sort();
     ++generation_;
-    session_.pinging = true;
+    running_ = true;
+    lines_.pinging = true;
     startSweep();
     collect_->start();
     form_.btn_speed->setText(stopCaption());
@@ -107,7 +112,8 @@ void SpeedTest::btn_speedClick() {
 }
 
 void SpeedTest::stop() {
-    session_.pinging = false;
+    running_ = false;
+    lines_.pinging = false;
     form_.btn_speed->setText(startCaption());
     pool_->clear();
     dropQueued();
@@ -144,7 +150,7 @@ void SpeedTest::startSweep() {
 }
 
 bool SpeedTest::sweeping() const {
-    return session_.pinging && !quit_;
+    return lines_.pinging && !quit_;
 }
 
 void SpeedTest::pingthreadExecute() {
@@ -213,7 +219,7 @@ void SpeedTest::publishPass(bool resort) {
 }
 
 void SpeedTest::tp1ProcessRequest(const Task& task) {
-    if (!session_.pinging) return;  // the test ended while the task waited
+    if (!lines_.pinging) return;  // the test ended while the task waited
     const auto sent = std::chrono::steady_clock::now();
     keepResult(task, platform_.icmp->echo(task.ip, kPayload, kTtl, kTimeoutMs), sent);
 }
@@ -236,7 +242,7 @@ void SpeedTest::dispatch(Task task) {
 
 // Runs on the sweep thread, or on the echo loop when a queued probe follows one that ended.
 void SpeedTest::sendProbe(Task task) {
-    if (session_.pinging) {
+    if (lines_.pinging) {
         {
             // A pool would have kept at least kMinWorkers threads and grown by one per busy
             // worker: the status shows the same count.
@@ -263,13 +269,13 @@ void SpeedTest::sendProbe(Task task) {
 
 void SpeedTest::received(const Task& task, const EchoReply& reply,
                          std::chrono::steady_clock::time_point sent) {
-    if (session_.pinging) keepResult(task, reply, sent);
+    if (lines_.pinging) keepResult(task, reply, sent);
     probeEnded();
 }
 
 void SpeedTest::probeEnded() {
     std::unique_lock lock(flightMu_);
-    if (!waiting_.empty() && session_.pinging) {
+    if (!waiting_.empty() && lines_.pinging) {
         Task next = std::move(waiting_.front());
         waiting_.pop_front();
         lock.unlock();
@@ -287,7 +293,7 @@ void SpeedTest::dropQueued() {
 
 void SpeedTest::keepResult(const Task& task, const EchoReply& reply,
                            std::chrono::steady_clock::time_point sent) {
-    if (!session_.pinging) return;
+    if (!lines_.pinging) return;
     // An echo that failed on its own (an unusable address) leaves the line as it was. One
     // that could not be sent because the service sending it is out of reach (reason given)
     // is as silent as a line that never answers, and says so no sooner.
@@ -315,7 +321,7 @@ void SpeedTest::collect() {
 }
 
 void SpeedTest::takeResult(const Task& task, bool answered, int rttMs) {
-    if (!session_.pinging || task.generation != generation_) return;
+    if (!lines_.pinging || task.generation != generation_) return;
     const bool stale = task.era != era_;
     if (answered)
         view_.model().setDelay(task.line, QString::number(rttMs * 9 / 10), false, stale);

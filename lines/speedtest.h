@@ -18,7 +18,8 @@
 namespace zenrun {
 
 struct Platform;
-struct Session;
+struct InterfaceState;
+struct LineState;
 class Tfrmmain;
 class LineView;
 class ProbePool;
@@ -45,7 +46,8 @@ public:
     static constexpr int kMaxWorkers = 40;  // probes in flight at most
     static constexpr int kBatchMs = 100;    // results reach the list at most this often
 
-    SpeedTest(Session& session, Platform& platform, Tfrmmain& form, LineView& view);
+    SpeedTest(const InterfaceState& ui, LineState& lines, Platform& platform, Tfrmmain& form,
+              LineView& view);
     // Ends a running test and waits for the sweep and the probes in flight.
     ~SpeedTest() override;
 
@@ -104,13 +106,15 @@ private:
     bool sweeping() const;
     void wakeSweep();
 
-    Session& session_;
+    const InterfaceState& ui_;
+    LineState& lines_;
     Platform& platform_;
     Tfrmmain& form_;
     LineView& view_;
     std::unique_ptr<UiMailbox> mailbox_;  // results and requests for the UI thread
     std::unique_ptr<ProbePool> pool_;
-    QTimer* collect_;  // drains results_ every kBatchMs while a test runs
+    QTimer* collect_;       // drains results_ every kBatchMs while a test runs
+    bool running_ = false;  // started by the button and not yet paused or stopped
 
     // Probes on the echo service's loop.
     std::atomic<bool> noLoop_{false};  // the service has none: the pool waits instead

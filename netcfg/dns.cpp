@@ -1,7 +1,9 @@
 #include "netcfg/dns.h"
 
 #include "core/langtext.h"
-#include "core/session.h"
+#include "core/state/dnsstate.h"
+#include "core/state/interface.h"
+#include "core/state/linkstate.h"
 #include "platform/dns.h"
 #include "platform/ipv4.h"
 #include "platform/ras.h"
@@ -22,8 +24,14 @@ std::optional<QStringList> parsednslist(const QString& dnsipgroup) {
     return out;
 }
 
-Dns::Dns(Session& session, AdapterDns& adapters, Ras* ras, const Tmyrouters& routerlist)
-    : session_(session), adapters_(adapters), ras_(ras), routerlist_(routerlist) {}
+Dns::Dns(const InterfaceState& ui, const LinkState& link, DnsState& dnsState, AdapterDns& adapters,
+         Ras* ras, const Tmyrouters& routerlist)
+    : ui_(ui),
+      link_(link),
+      dnsState_(dnsState),
+      adapters_(adapters),
+      ras_(ras),
+      routerlist_(routerlist) {}
 
 // Without entry 0 there is no local gateway to recognise the local adapter by.
 bool Dns::noroutes() const {
@@ -41,7 +49,7 @@ std::optional<QString> Dns::localadapter() {
 // The address must be the link's own: 10.0.0.1 is not found in an adapter holding 10.0.0.12.
 std::optional<QString> Dns::vpnadapter() {
     if (noroutes() || !ras_) return std::nullopt;
-    const auto projection = ras_->ipProjection(session_.connhandle);
+    const auto projection = ras_->ipProjection(link_.handle);
     if (!projection || projection->clientAddress.isEmpty()) return std::nullopt;
     for (const NetAdapter& a : adapters_.adapters())
         if (a.addresses.contains(projection->clientAddress)) return a.name;
@@ -52,11 +60,11 @@ void Dns::getlocaldns() {
     const auto adapter = localadapter();
     if (!adapter) return;
     const QStringList handSet = adapters_.nameServers(*adapter);
-    session_.localdnsip = handSet.join(QLatin1Char(','));
-    session_.localdnstype = QStringLiteral("2");
-    if (!session_.localdnsip.isEmpty()) return;
-    session_.localdnsip = adapters_.leaseNameServers(*adapter).join(QLatin1Char(','));
-    session_.localdnstype = QStringLiteral("3");
+    dnsState_.localDnsIp = handSet.join(QLatin1Char(','));
+    dnsState_.localDnsKind = DnsKind::Static;
+    if (!dnsState_.localDnsIp.isEmpty()) return;
+    dnsState_.localDnsIp = adapters_.leaseNameServers(*adapter).join(QLatin1Char(','));
+    dnsState_.localDnsKind = DnsKind::Dhcp;
 }
 
 std::optional<QString> Dns::write(const std::optional<QString>& adapter,
@@ -69,7 +77,7 @@ std::optional<QString> Dns::write(const std::optional<QString>& adapter,
         servers = parsednslist(dnsipgroup);
     if (!servers) return std::nullopt;
     if (adapter) adapters_.setNameServers(*adapter, *servers);
-    session_.dnschanged = QStringLiteral("2");
+    dnsState_.changed = true;
     return adapter;
 }
 
@@ -85,7 +93,7 @@ void Dns::setvpndns(const QString& dnsipgroup) {
 
 void Dns::tell(const QString& english, const QString& chinese, const QStringList& args) const {
     if (!onChanged) return;
-    QString text = langtext(session_, english, chinese);
+    QString text = langtext(ui_.language, english, chinese);
     for (const QString& a : args) text = text.arg(a);
     onChanged(text);
 }
@@ -114,15 +122,15 @@ void Dns::setpair(const QString& dnsipgroup) {
 
 // Only what this run changed is put back, and only on the local adapter.
 void Dns::putback() {
-    if (session_.dnschanged != QLatin1String("2") || noroutes()) return;
-    if (session_.localdnstype == QLatin1String("2")) {
-        if (auto a = write(localadapter(), session_.localdnsip))
+    if (!dnsState_.changed || noroutes()) return;
+    if (dnsState_.localDnsKind == DnsKind::Static) {
+        if (auto a = write(localadapter(), dnsState_.localDnsIp))
             tell(QStringLiteral("DNS servers of %1 put back as they were: %2"),
                  QStringLiteral("%1 的 DNS 服务器已恢复原设置：%2"),
-                 {*a, parsednslist(session_.localdnsip)
+                 {*a, parsednslist(dnsState_.localDnsIp)
                           .value_or(QStringList{})
                           .join(QStringLiteral(", "))});
-    } else if (session_.localdnstype == QLatin1String("3")) {
+    } else if (dnsState_.localDnsKind == DnsKind::Dhcp) {
         if (auto a = write(localadapter(), kRemoveHandSet))
             tell(QStringLiteral("DNS servers of %1 put back: the system's own"),
                  QStringLiteral("%1 的 DNS 服务器已恢复为系统原有设置"), {*a});

@@ -9,7 +9,9 @@
 
 namespace zenrun {
 
-struct Session;
+struct DnsState;
+struct InterfaceState;
+struct LinkState;
 class AdapterDns;
 class Ras;
 
@@ -26,7 +28,8 @@ std::optional<QStringList> parsednslist(const QString& dnsipgroup);
 class Dns {
 public:
     // Without a dial-up service (`ras` null) no dial-up adapter is ever found.
-    Dns(Session& session, AdapterDns& adapters, Ras* ras, const Tmyrouters& routerlist);
+    Dns(const InterfaceState& ui, const LinkState& link, DnsState& dnsState, AdapterDns& adapters,
+        Ras* ras, const Tmyrouters& routerlist);
 
     // Failures of the adapter service are raised (DnsError); callers swallow them.
     void getlocaldns();
@@ -55,7 +58,9 @@ private:
     void putback();
     void tell(const QString& english, const QString& chinese, const QStringList& args) const;
 
-    Session& session_;
+    const InterfaceState& ui_;
+    const LinkState& link_;
+    DnsState& dnsState_;
     AdapterDns& adapters_;
     Ras* ras_;
     const Tmyrouters& routerlist_;

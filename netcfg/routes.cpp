@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "core/session.h"
+#include "core/state/account.h"
+#include "core/state/interface.h"
+#include "core/state/linestate.h"
+#include "core/state/linkstate.h"
 #include "core/strings.h"
 #include "core/textutil.h"
 #include "platform/ipv4.h"
@@ -47,8 +50,15 @@ void fillroutes(Tmyrouters& table, const IniDocument& routeini, const QString& s
     }
 }
 
-Routes::Routes(Session& session, IpHelper& iphelper, Controls controls, const QString& journalPath)
-    : session_(session), ip_(iphelper), controls_(controls), journal_(journalPath) {}
+Routes::Routes(const Account& account, const InterfaceState& ui, const LineState& lines,
+               LinkState& link, IpHelper& iphelper, Controls controls, const QString& journalPath)
+    : account_(account),
+      ui_(ui),
+      lines_(lines),
+      link_(link),
+      ip_(iphelper),
+      controls_(controls),
+      journal_(journalPath) {}
 
 void Routes::wire() {
     // User choices only, not the filling of the lists by the login.
@@ -70,23 +80,23 @@ QString Routes::localgateway() {
 }
 
 bool Routes::isglobalname(const QString& name) const {
-    if (session_.langindex == 2) return name == QLatin1String("global");
+    if (ui_.language == Language::English) return name == QLatin1String("global");
     const QString chinese = QStringLiteral("全局加速");
-    return name == (session_.langindex == 3 ? totraditional(chinese) : chinese);
+    return name == (ui_.language == Language::Traditional ? totraditional(chinese) : chinese);
 }
 
 void Routes::loadroutes(const QString& name) {
     if (name.isEmpty()) return;
     clearrouters(routerlist);
     if (isglobalname(name)) return;
-    fillroutes(routerlist, session_.routeini, name, localgateway());
+    fillroutes(routerlist, lines_.routeIni, name, localgateway());
 }
 
 void Routes::loadglobalroute(const QString& /*ignored*/) {
     clearrouters(routerlist);
     const QString gateway = localgateway();
-    if (!parseIpv4(session_.serverhostip)) return;
-    routerlist[0] = {session_.serverhostip, QStringLiteral("255.255.255.255"), gateway};
+    if (!parseIpv4(account_.serverHostIp)) return;
+    routerlist[0] = {account_.serverHostIp, QStringLiteral("255.255.255.255"), gateway};
 }
 
 void Routes::addroutes() {
@@ -194,7 +204,7 @@ void Routes::com_gameClick() {
 void Routes::addroutesonconnect() {
     try {
         // In place already by our memory: the table says whether they still are.
-        if (session_.routesadded) return restoremissing();
+        if (link_.routesAdded) return restoremissing();
     } catch (...) {
         return;
     }
@@ -204,17 +214,17 @@ void Routes::addroutesonconnect() {
             addroutes();
     } catch (...) {
     }
-    session_.routesadded = true;
+    link_.routesAdded = true;
 }
 
 void Routes::delroutesonteardown() {
-    if (session_.routesadded) {
+    if (link_.routesAdded) {
         try {
             delroutes();
         } catch (...) {
         }
     }
-    session_.routesadded = false;
+    link_.routesAdded = false;
 }
 
 void Routes::clearleftoverroutes() {

@@ -12,7 +12,10 @@ class QPushButton;
 
 namespace zenrun {
 
-struct Session;
+struct Account;
+struct InterfaceState;
+struct LineState;
+struct LinkState;
 class IniDocument;
 
 // Replaces the route modes offered in `routetype` by the route list's sections, in file
@@ -41,7 +44,8 @@ public:
         QPushButton* sButton2 = nullptr;
     };
 
-    Routes(Session& session, IpHelper& iphelper, Controls controls, const QString& journalPath);
+    Routes(const Account& account, const InterfaceState& ui, const LineState& lines,
+           LinkState& link, IpHelper& iphelper, Controls controls, const QString& journalPath);
 
     // Connects the controls' signals to the handlers below.
     void wire();
@@ -81,7 +85,10 @@ private:
     void install(const std::vector<Ipv4Route>& batch);
     bool isglobalname(const QString& name) const;
 
-    Session& session_;
+    const Account& account_;
+    const InterfaceState& ui_;
+    const LineState& lines_;
+    LinkState& link_;
     IpHelper& ip_;
     Controls controls_;
     RouteJournal journal_;

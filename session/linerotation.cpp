@@ -8,7 +8,9 @@
 
 #include "core/appinfo.h"
 #include "core/langtext.h"
-#include "core/session.h"
+#include "core/state/interface.h"
+#include "core/state/linestate.h"
+#include "core/state/options.h"
 #include "core/textutil.h"
 #include "lines/lineview.h"
 #include "platform/clock.h"
@@ -21,10 +23,6 @@
 namespace zenrun {
 
 namespace {
-bool on(const QString& option) {
-    return option == QLatin1String("2");
-}
-
 // The row after `from` in view order; the first row when `from` is the last row or is not
 // listed (no line yet). A list refilled since keeps the line by its name.
 LineNode nextnode(const std::vector<LineNode>& rows, const LineNode& from) {
@@ -38,13 +36,20 @@ LineNode nextnode(const std::vector<LineNode>& rows, const LineNode& from) {
 }
 }  // namespace
 
-LineRotation::LineRotation(Session& session, Platform& platform, Tfrmmain& form, LineView& view,
+LineRotation::LineRotation(const InterfaceState& ui, LineState& lines, const Options& options,
+                           Platform& platform, Tfrmmain& form, LineView& view,
                            const LinkActions& actions)
-    : session_(session), platform_(platform), form_(form), view_(view), actions_(actions) {}
+    : ui_(ui),
+      lines_(lines),
+      options_(options),
+      platform_(platform),
+      form_(form),
+      view_(view),
+      actions_(actions) {}
 
 void LineRotation::showred(const QString& english, const QString& chinese) {
     form_.statuslabel->setStyleSheet(QStringLiteral("color: red;"));
-    form_.statuslabel->setText(langtext(session_, english, chinese));
+    form_.statuslabel->setText(langtext(ui_.language, english, chinese));
 }
 
 bool LineRotation::cleanbrowser() {
@@ -63,11 +68,11 @@ bool LineRotation::cleanbrowser() {
 
 void LineRotation::changetonextline() {
     try {
-        const LineNode next = nextnode(view_.lines(), session_.changenode);
-        session_.changenode = next;
+        const LineNode next = nextnode(view_.lines(), lines_.next);
+        lines_.next = next;
         if (!next) return;  // an empty list: there is no line to dial
         view_.setFocusedNode(next);
-        session_.connnode = next;
+        lines_.connected = next;
         form_.IPAddrTxt->setCurrentIndex(
             form_.IPAddrTxt->findText(next->name, Qt::MatchFixedString));
         platform_.clock->waitms(2000);
@@ -78,13 +83,13 @@ void LineRotation::changetonextline() {
 }
 
 void LineRotation::autochangelineTimer() {
-    if (!on(session_.aclcheck)) return;
+    if (!options_.autoChangeEnabled) return;
     try {
         showred(QStringLiteral("ready to connect next line..."),
                 QStringLiteral("正在准备连接下一条线路"));
         platform_.clock->waitms(1000);
         if (actions_.disconnect2) actions_.disconnect2();
-        if (on(session_.acldelcheck) && !cleanbrowser()) return;
+        if (options_.autoChangeCleansBrowser && !cleanbrowser()) return;
     } catch (...) {
         return;
     }
@@ -96,7 +101,7 @@ void LineRotation::onechangelineClick() {
         platform_.dialogs->messageBox(
             QString::fromUtf8(kAppTitle),
             langtext(
-                session_,
+                ui_.language,
                 QStringLiteral("You replace the IP too much, do not tired, please wait a moment"),
                 QStringLiteral("你更换IP太频繁了，别累坏了，请稍等一下即可")),
             MsgIcon::Warning, MsgButtons::Ok);
@@ -107,15 +112,15 @@ void LineRotation::onechangelineClick() {
     if (oneclickrunning_) return;
     oneclickrunning_ = true;
     const auto done = qScopeGuard([this] { oneclickrunning_ = false; });
-    if (on(session_.shortcutkeycheck)) {
+    if (options_.hotKeyEnabled) {
         try {
             showred(QStringLiteral("ready to connect next line..."),
                     QStringLiteral("正在准备连接下一条线路"));
             platform_.clock->waitms(2000);
-            if (on(session_.shortcutdelcheck) && !cleanbrowser()) return;
+            if (options_.hotKeyCleansBrowser && !cleanbrowser()) return;
             form_.vt1->setFocus();
-            session_.changenode = view_.focusedNode();
-            session_.connnode = session_.changenode;
+            lines_.next = view_.focusedNode();
+            lines_.connected = lines_.next;
             if (actions_.disconnect2) actions_.disconnect2();
         } catch (...) {
             return;

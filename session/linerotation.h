@@ -6,7 +6,9 @@ namespace zenrun {
 
 struct LinkActions;
 struct Platform;
-struct Session;
+struct InterfaceState;
+struct LineState;
+struct Options;
 class LineView;
 class Tfrmmain;
 
@@ -17,8 +19,8 @@ class Tfrmmain;
 class LineRotation {
 public:
     // `actions` is read when used, so it may be filled after construction.
-    LineRotation(Session& session, Platform& platform, Tfrmmain& form, LineView& view,
-                 const LinkActions& actions);
+    LineRotation(const InterfaceState& ui, LineState& lines, const Options& options,
+                 Platform& platform, Tfrmmain& form, LineView& view, const LinkActions& actions);
 
     void autochangelineTimer();
     void onechangelineClick();
@@ -32,7 +34,9 @@ private:
     // Cookies, then cache; false when the clean-up itself failed.
     bool cleanbrowser();
 
-    Session& session_;
+    const InterfaceState& ui_;
+    LineState& lines_;
+    const Options& options_;
     Platform& platform_;
     Tfrmmain& form_;
     LineView& view_;

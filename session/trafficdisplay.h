@@ -3,19 +3,22 @@
 namespace zenrun {
 
 struct Platform;
-struct Session;
+struct InterfaceState;
+struct LinkState;
 class Tfrmmain;
 
 // The traffic and online-time display of a link that is up (`rast12Timer`). It only shows:
 // the link and the back-end are never touched. While the link is not up every text stays.
 class TrafficDisplay {
 public:
-    TrafficDisplay(Session& session, Platform& platform, Tfrmmain& form);
+    TrafficDisplay(const InterfaceState& ui, const LinkState& link, Platform& platform,
+                   Tfrmmain& form);
 
     void rast12Timer();
 
 private:
-    Session& session_;
+    const InterfaceState& ui_;
+    const LinkState& link_;
     Platform& platform_;
     Tfrmmain& form_;
 };

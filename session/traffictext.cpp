@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/langtext.h"
-#include "platform/clock.h"
 
 namespace zenrun {
 
@@ -13,8 +12,8 @@ QString kilobytes(std::uint64_t bytes) {
     return QString::number(whole);
 }
 
-qint64 onlinemillis(double conntime, const QDateTime& now) {
-    return std::max<qint64>(0, fromDayCount(conntime).msecsTo(now));
+qint64 onlinemillis(const QDateTime& connectTime, const QDateTime& now) {
+    return std::max<qint64>(0, connectTime.msecsTo(now));
 }
 
 QString onlinetimetext(qint64 ms) {
@@ -24,11 +23,11 @@ QString onlinetimetext(qint64 ms) {
            two(seconds % 60);
 }
 
-QString datatext(int langindex, std::uint64_t sent, std::uint64_t received, qint64 onlineMs) {
+QString datatext(Language language, std::uint64_t sent, std::uint64_t received, qint64 onlineMs) {
     const QString kb = QStringLiteral("KB");
-    return langtext(langindex, QStringLiteral("Data:"), QStringLiteral("已加速:")) +
+    return langtext(language, QStringLiteral("Data:"), QStringLiteral("已加速:")) +
            kilobytes(sent) + kb + QLatin1Char('/') + kilobytes(received) + kb +
-           langtext(langindex, QStringLiteral("  Time:"), QStringLiteral("  在线时间:")) +
+           langtext(language, QStringLiteral("  Time:"), QStringLiteral("  在线时间:")) +
            onlinetimetext(onlineMs);
 }
 

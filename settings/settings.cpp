@@ -14,10 +14,14 @@
 
 #include "core/appinfo.h"
 #include "core/langtext.h"
-#include "core/session.h"
+#include "core/state/account.h"
+#include "core/state/interface.h"
+#include "core/state/linkstate.h"
+#include "core/state/options.h"
 #include "netcfg/dns.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
+#include "settings/optionstore.h"
 #include "settings/settingsform.h"
 
 namespace zenrun {
@@ -25,10 +29,6 @@ namespace zenrun {
 namespace {
 const QString kKey = QString::fromLatin1(kSettingsKey);
 constexpr Hive kHive = Hive::CurrentUser;
-
-QString onoff(bool on) {
-    return on ? QStringLiteral("2") : QStringLiteral("1");
-}
 
 // A whole number at least `limit`; anything else (empty aside) counts as below it.
 bool atleast(const QString& text, int limit) {
@@ -55,9 +55,13 @@ std::optional<std::uint32_t> hotkeyfor(const QString& name) {
     return std::nullopt;
 }
 
-Settings::Settings(Session& session, Registry& registry, Dialogs& dialogs, TForm7& form, Dns* dns,
+Settings::Settings(const Account& account, const InterfaceState& ui, const LinkState& link,
+                   Options& options, Registry& registry, Dialogs& dialogs, TForm7& form, Dns* dns,
                    HotKey hotkey)
-    : session_(session),
+    : account_(account),
+      ui_(ui),
+      link_(link),
+      options_(options),
       registry_(registry),
       dialogs_(dialogs),
       form_(form),
@@ -71,13 +75,13 @@ Settings::Settings(Session& session, Registry& registry, Dialogs& dialogs, TForm
 // --- Registry access: a missing switch is off, a missing text is empty; a value of the
 // wrong kind raises and ends the step that read it.
 bool Settings::readswitch(const char* name) const {
-    return registry_.readInteger(kHive, kKey, QString::fromLatin1(name)).value_or(0) != 0;
+    return switchFromStored(registry_.readInteger(kHive, kKey, QString::fromLatin1(name)));
 }
 QString Settings::readtext(const char* name) const {
     return registry_.readString(kHive, kKey, QString::fromLatin1(name)).value_or(QString());
 }
 void Settings::writeswitch(const char* name, bool on) {
-    registry_.writeInteger(kHive, kKey, QString::fromLatin1(name), on ? 1 : 0);
+    registry_.writeInteger(kHive, kKey, QString::fromLatin1(name), storedSwitch(on));
 }
 void Settings::writetext(const char* name, const QString& text) {
     registry_.writeString(kHive, kKey, QString::fromLatin1(name), text);
@@ -101,17 +105,17 @@ void Settings::loadhotkey() {
     form_.shortcutkeycheck->setChecked(on);
     if (on) form_.shortcutname->setEditText(readtext("shortcutname"));
     if (form_.shortcutkeycheck->isChecked()) {
-        session_.shortcutkeycheck = QStringLiteral("2");
-        session_.shortcutname = form_.shortcutname->currentText();
-        applyhotkey(session_.shortcutname);
+        options_.hotKeyEnabled = true;
+        options_.hotKeyName = form_.shortcutname->currentText();
+        applyhotkey(options_.hotKeyName);
     } else {
-        session_.shortcutkeycheck = QStringLiteral("1");
+        options_.hotKeyEnabled = false;
         try {
             if (hotkey_.release) hotkey_.release();
         } catch (...) {
         }
     }
-    session_.shortcutdelcheck = onoff(form_.shortcutdelcheck->isChecked());
+    options_.hotKeyCleansBrowser = form_.shortcutdelcheck->isChecked();
 }
 
 void Settings::loadautochange() {
@@ -120,9 +124,10 @@ void Settings::loadautochange() {
     const bool on = readswitch("aclcheck");
     form_.aclcheck->setChecked(on);
     if (on) form_.acltime->setText(readtext("acltime"));
-    session_.aclcheck = onoff(form_.aclcheck->isChecked());
-    if (form_.aclcheck->isChecked()) session_.acltime = form_.acltime->text();
-    session_.acldelcheck = onoff(form_.acldelcheck->isChecked());
+    options_.autoChangeEnabled = form_.aclcheck->isChecked();
+    if (form_.aclcheck->isChecked())
+        options_.autoChangeInterval = intervalFromText(form_.acltime->text());
+    options_.autoChangeCleansBrowser = form_.acldelcheck->isChecked();
 }
 
 void Settings::loadredial() {
@@ -130,8 +135,9 @@ void Settings::loadredial() {
     const bool on = readswitch("redialcheck");
     form_.redialcheck->setChecked(on);
     if (on) form_.redialtime->setText(readtext("redialtime"));
-    session_.redialcheck = onoff(form_.redialcheck->isChecked());
-    if (form_.redialcheck->isChecked()) session_.redialtime = form_.redialtime->text();
+    options_.redialEnabled = form_.redialcheck->isChecked();
+    if (form_.redialcheck->isChecked())
+        options_.redialInterval = intervalFromText(form_.redialtime->text());
 }
 
 void Settings::loadtaskmin() {
@@ -140,7 +146,7 @@ void Settings::loadtaskmin() {
         form_.taskmincheck->setChecked(readswitch("taskmincheck"));
     else
         form_.taskmincheck->setChecked(true);
-    session_.taskmincheck = onoff(form_.taskmincheck->isChecked());
+    options_.minimizeToTray = form_.taskmincheck->isChecked();
 }
 
 // A name that matches no key leaves no key registered, rather than the one chosen before.
@@ -161,24 +167,26 @@ void Settings::shownote() {
     const HotKeyNote note = hotkey_.note ? hotkey_.note() : HotKeyNote{};
     QLabel* label = form_.hotkeystate;
     label->setText(note.english.isEmpty() ? QString()
-                                          : langtext(session_, note.english, note.chinese));
+                                          : langtext(ui_.language, note.english, note.chinese));
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, note.inForce ? QApplication::palette().color(QPalette::WindowText)
-                                                  : QColor(Qt::red));
+    p.setColor(QPalette::WindowText, note.inForce
+                                         ? QApplication::palette().color(QPalette::WindowText)
+                                         : QColor(Qt::red));
     label->setPalette(p);
 }
 
 // --- Showing
 void Settings::FormShow() {
-    const int lang = session_.langindex;
+    const Language lang = ui_.language;
     auto t = [&](const char* english, const QString& chinese) {
         return langtext(lang, QString::fromUtf8(english), chinese);
     };
     form_.setWindowTitle(t("Advanced settings", QStringLiteral("高级设置")));
     form_.sGroupBox1->setTitle(t("Auto Change IP setting", QStringLiteral("自动换IP")));
     form_.aclcheck->setText(t("Enable Auto Change IP", QStringLiteral("启用自动换IP")));
-    form_.sLabel1->setText(lang == 3 ? totraditional(QStringLiteral("时间间隔为:"))
-                                     : t("Interval:", QStringLiteral("时间间隔为：")));
+    form_.sLabel1->setText(lang == Language::Traditional
+                               ? totraditional(QStringLiteral("时间间隔为:"))
+                               : t("Interval:", QStringLiteral("时间间隔为：")));
     form_.sLabel2->setText(t("seconds", QStringLiteral("秒")));
     form_.sLabel4->setText(t("seconds", QStringLiteral("秒")));
     const QString clean = t("Auto clean  IE cache and Cookies when change ip",
@@ -189,8 +197,9 @@ void Settings::FormShow() {
     form_.shortcutkeycheck->setText(t("Enable Hotkey", QStringLiteral("启用手工换IP热键")));
     form_.sGroupBox3->setTitle(t("Auto Redial", QStringLiteral("自动断线重拨")));
     form_.redialcheck->setText(t("Enable auto redial", QStringLiteral("启用断线自动重拨")));
-    form_.sLabel3->setText(lang == 3 ? totraditional(QStringLiteral("重拨间隔时间:"))
-                                     : t("redial interval:", QStringLiteral("重拨间隔时间：")));
+    form_.sLabel3->setText(lang == Language::Traditional
+                               ? totraditional(QStringLiteral("重拨间隔时间:"))
+                               : t("redial interval:", QStringLiteral("重拨间隔时间：")));
     form_.sGroupBox4->setTitle(t("Other", QStringLiteral("其它")));
     form_.taskmincheck->setText(
         t("Minimized to the tray After successful", QStringLiteral("连接成功后最小化到任务栏")));
@@ -210,7 +219,7 @@ void Settings::FormShow() {
     form_.sButton1->setText(t("OK", QStringLiteral("确认")));
     form_.sButton2->setText(t("Cancel", QStringLiteral("取消")));
 
-    const bool rotation = session_.routeenable == QLatin1String("2");
+    const bool rotation = account_.routesEnabled;
     form_.sGroupBox1->setVisible(rotation);
     form_.sGroupBox2->setVisible(rotation);
     if (!rotation) {
@@ -219,7 +228,7 @@ void Settings::FormShow() {
         form_.sGroupBox5->move(form_.sGroupBox5->x(), form_.sGroupBox1->y());
     }
 
-    if (session_.connected) {
+    if (link_.connected) {
         // Only the DNS choice may change under a live link; the rest is shown as it stands.
         for (QWidget* w : std::initializer_list<QWidget*>{
                  form_.sGroupBox1, form_.aclcheck, form_.sLabel1, form_.acltime, form_.sLabel2,
@@ -239,7 +248,7 @@ void Settings::FormShow() {
 
 // --- Confirmation
 void Settings::warn(const QString& english, const QString& chinese) {
-    dialogs_.messageBox(QString::fromUtf8(kAppTitle), langtext(session_, english, chinese),
+    dialogs_.messageBox(QString::fromUtf8(kAppTitle), langtext(ui_.language, english, chinese),
                         MsgIcon::Warning, MsgButtons::Ok);
 }
 
@@ -302,15 +311,15 @@ void Settings::savehotkey() {
     writeswitch("shortcutkeycheck", form_.shortcutkeycheck->isChecked());
     writetext("shortcutname", form_.shortcutname->currentText());
     if (form_.shortcutkeycheck->isChecked()) {
-        session_.shortcutkeycheck = QStringLiteral("2");
-        session_.shortcutname = form_.shortcutname->currentText();
+        options_.hotKeyEnabled = true;
+        options_.hotKeyName = form_.shortcutname->currentText();
         // The options are stored either way; a key the desktop refused is said at once.
-        if (!applyhotkey(session_.shortcutname) && hotkey_.note) {
+        if (!applyhotkey(options_.hotKeyName) && hotkey_.note) {
             const HotKeyNote now = hotkey_.note();
             if (!now.inForce && !now.english.isEmpty()) warn(now.english, now.chinese);
         }
     } else {
-        session_.shortcutkeycheck = QStringLiteral("1");
+        options_.hotKeyEnabled = false;
         if (hotkey_.release) hotkey_.release();
         shownote();
     }
@@ -323,10 +332,10 @@ void Settings::saveautochange() {
     writeswitch("aclcheck", form_.aclcheck->isChecked());
     writetext("acltime", form_.acltime->text());
     if (form_.aclcheck->isChecked()) {
-        session_.aclcheck = QStringLiteral("2");
-        session_.acltime = form_.acltime->text();
+        options_.autoChangeEnabled = true;
+        options_.autoChangeInterval = intervalFromText(form_.acltime->text());
     } else {
-        session_.aclcheck = QStringLiteral("1");
+        options_.autoChangeEnabled = false;
     }
 }
 
@@ -335,10 +344,10 @@ void Settings::saveredial() {
     writeswitch("redialcheck", form_.redialcheck->isChecked());
     writetext("redialtime", form_.redialtime->text());
     if (form_.redialcheck->isChecked()) {
-        session_.redialcheck = QStringLiteral("2");
-        session_.redialtime = form_.redialtime->text();
+        options_.redialEnabled = true;
+        options_.redialInterval = intervalFromText(form_.redialtime->text());
     } else {
-        session_.redialcheck = QStringLiteral("1");
+        options_.redialEnabled = false;
     }
 }
 
@@ -349,13 +358,13 @@ void Settings::sButton1Click() {
         savehotkey();
     } catch (...) {
     }
-    session_.shortcutdelcheck = onoff(form_.shortcutdelcheck->isChecked());
+    options_.hotKeyCleansBrowser = form_.shortcutdelcheck->isChecked();
     try {
         saveautochange();
     } catch (...) {
     }
-    session_.acldelcheck = onoff(form_.acldelcheck->isChecked());
-    session_.taskmincheck = onoff(form_.taskmincheck->isChecked());
+    options_.autoChangeCleansBrowser = form_.acldelcheck->isChecked();
+    options_.minimizeToTray = form_.taskmincheck->isChecked();
     try {
         saveredial();
     } catch (...) {

@@ -9,7 +9,10 @@
 
 namespace zenrun {
 
-struct Session;
+struct Account;
+struct InterfaceState;
+struct LinkState;
+struct Options;
 class Registry;
 class Dialogs;
 class Dns;
@@ -21,8 +24,8 @@ inline constexpr char kSettingsKey[] = "\\Software\\zididov";
 // The key of a hot-key name: F6-F12, HOME and END, matched exactly. Other names have none.
 std::optional<std::uint32_t> hotkeyfor(const QString& name);
 
-// The advanced settings: loads the stored options into the dialog and the session (and
-// registers the change-line hot key) whenever an instance is created, lays the dialog out
+// The advanced settings: loads the stored options into the dialog and the options in force
+// (and registers the change-line hot key) whenever an instance is created, lays the dialog out
 // for the language and the link, and on confirmation carries out the DNS choice, checks the
 // intervals and stores and applies the options.
 class Settings {
@@ -36,7 +39,8 @@ public:
 
     // Wires the form's buttons and show event. `dns` may be null for the hidden start-up
     // instance, which is never confirmed.
-    Settings(Session& session, Registry& registry, Dialogs& dialogs, TForm7& form, Dns* dns,
+    Settings(const Account& account, const InterfaceState& ui, const LinkState& link,
+             Options& options, Registry& registry, Dialogs& dialogs, TForm7& form, Dns* dns,
              HotKey hotkey);
 
     void FormCreate();
@@ -62,7 +66,10 @@ private:
     void writeswitch(const char* name, bool on);
     void writetext(const char* name, const QString& text);
 
-    Session& session_;
+    const Account& account_;
+    const InterfaceState& ui_;
+    const LinkState& link_;
+    Options& options_;
     Registry& registry_;
     Dialogs& dialogs_;
     TForm7& form_;

@@ -11,7 +11,11 @@
 #include "backend/endpoints.h"
 #include "core/appinfo.h"
 #include "core/langtext.h"
-#include "core/session.h"
+#include "core/state/account.h"
+#include "core/state/interface.h"
+#include "core/state/linestate.h"
+#include "core/state/linkstate.h"
+#include "core/state/options.h"
 #include "core/strings.h"
 #include "core/textutil.h"
 #include "netcfg/routes.h"
@@ -34,8 +38,8 @@ const QString kSeparatorA = QStringLiteral("5d3c9b27f0e61a48d9b5c03e7a2f6d19");
 const QString kSeparatorB = QStringLiteral("5d3c9b27f0e61a48d9b5c03e7a2f6d18");
 const QString kIpCheckAgent = QStringLiteral("Mozilla/3.0 (compatible; Indy Library)");
 const QString kRealmPrefix = QStringLiteral("vazevezoz0");
-constexpr int kMinRotationSeconds = 30;
-constexpr int kMaxRotationSeconds = 2147473;  // (acltime + 10) * 1000 still fits
+constexpr std::chrono::seconds kMinRotation{30};
+constexpr std::chrono::seconds kMaxRotation{2147473};  // (interval + 10) * 1000 still fits
 
 QString caption() {
     return QString::fromUtf8(kAppTitle);
@@ -75,10 +79,16 @@ DialCredentials ipcheckcredentials(const QString& reply, const QString& username
     return {base64decode(base64decode(b[1])), userpass, true};
 }
 
-Connect::Connect(Session& session, Platform& platform, Tfrmmain& form, Routes& routes,
-                 Disconnect& disconnect, L2tpPreparation& l2tp,
+Connect::Connect(const Account& account, AccountCodes& codes, const InterfaceState& ui,
+                 LineState& lines, LinkState& link, const Options& options, Platform& platform,
+                 Tfrmmain& form, Routes& routes, Disconnect& disconnect, L2tpPreparation& l2tp,
                  std::function<LineNode()> focusedNode)
-    : session_(session),
+    : account_(account),
+      codes_(codes),
+      ui_(ui),
+      lines_(lines),
+      link_(link),
+      options_(options),
       platform_(platform),
       form_(form),
       routes_(routes),
@@ -105,17 +115,17 @@ void Connect::entryfailure(int code) {
     }
     const QString br = QStringLiteral("\r\n\r\n");
     const QString text =
-        langtext(session_,
+        langtext(ui_.language,
                  QStringLiteral("Unable to establish a connection, please try one or more of the "
                                 "following operation:"),
                  QStringLiteral("无法建立连接，请您尝试以下其中一种或多种操作:")) +
         br +
-        langtext(session_,
+        langtext(ui_.language,
                  QStringLiteral("1、Your computer is the first use of L2TP protocol to login, "
                                 "please reboot your computer."),
                  QStringLiteral("1、您的电脑是第一次使用L2TP协议登录，请您重新启动电脑即可")) +
         br +
-        langtext(session_,
+        langtext(ui_.language,
                  QStringLiteral("2、The window7 system, the need to close the client, then right "
                                 "click the client file "
                                 "select run as Administrator"),
@@ -123,14 +133,14 @@ void Connect::entryfailure(int code) {
                      "2、window7系统，需关闭客户端，再以右键单击客户端文件选择以管理员身份运行")) +
         br +
         langtext(
-            session_,
+            ui_.language,
             QStringLiteral(
                 "3、Open computer control panel -> open administrative tools -> Open Service -> "
                 "Telephony and server is set to automatic and start"),
             QStringLiteral("3、打开电脑控制面板-->打开管理工具--->打开服务--->"
                            "把Telephony及server设为自动并启动")) +
         br +
-        langtext(session_, QStringLiteral("4、To reopen the client software"),
+        langtext(ui_.language, QStringLiteral("4、To reopen the client software"),
                  QStringLiteral("4、关闭客户端后重新打开"));
     platform_.dialogs->messageBox(caption(), text, MsgIcon::Warning, MsgButtons::Ok);
     disconnect_.btn_disconnClick();
@@ -141,23 +151,23 @@ void Connect::entryfailure(int code) {
 void Connect::dialfailed(int code) {
     const Ras& ras = *platform_.ras;
     form_.statuslabel->setText(
-        langtext(session_, QStringLiteral("Error cole:"), QStringLiteral("错误代码")) +
+        langtext(ui_.language, QStringLiteral("Error cole:"), QStringLiteral("错误代码")) +
         QString::number(code) + QLatin1Char('-') +
-        dialreasontext(session_.langindex, ras.statusReason(), ras.statusStr()));
+        dialreasontext(ui_.language, ras.statusReason(), ras.statusStr()));
     routes_.delroutesonteardown();
-    idlelayout(form_, session_);
+    idlelayout(form_, link_);
     disconnect_.clearvpnentry();
 }
 
 bool Connect::ipcheck(bool rotation, DialCredentials& out) {
-    const FormFields form = {{QStringLiteral("serverip"), session_.serverip},
-                             {QStringLiteral("username"), session_.username},
-                             {QStringLiteral("Upassword"), session_.userpass},
-                             {QStringLiteral("checkcode"), session_.checkcode}};
+    const FormFields form = {{QStringLiteral("serverip"), link_.serverIp},
+                             {QStringLiteral("username"), account_.userName},
+                             {QStringLiteral("Upassword"), account_.password},
+                             {QStringLiteral("checkcode"), codes_.checkCode}};
     QString reply;
     try {
         const HttpReply r = platform_.http->post(
-            endpointurl(session_.serverhost,
+            endpointurl(account_.serverHost,
                         QString::fromLatin1(rotation ? paths::kIpCheckRotate : paths::kIpCheck)),
             form, kIpCheckTimeoutMs, kIpCheckAgent);
         // An error status or a broken transfer gives no reply, as a raised request does.
@@ -168,17 +178,17 @@ bool Connect::ipcheck(bool rotation, DialCredentials& out) {
     if (reply.isEmpty()) {
         disconnect_.btn_disconnClick();
         form_.statuslabel->setText(
-            langtext(session_,
+            langtext(ui_.language,
                      QStringLiteral(
                          "network quality is poor, please try connecting again or try again later"),
                      QStringLiteral("服务器繁忙或此时网络质量差，请更换线路或稍后再试")));
         return false;
     }
-    out = ipcheckcredentials(reply, session_.username, session_.userpass);
+    out = ipcheckcredentials(reply, account_.userName, account_.password);
     if (out.user.isEmpty()) {
         platform_.dialogs->messageBox(
             caption(),
-            langtext(session_,
+            langtext(ui_.language,
                      QStringLiteral("Unable to query the server line information, please try "
                                     "connecting again or try "
                                     "again later."),
@@ -192,8 +202,8 @@ bool Connect::ipcheck(bool rotation, DialCredentials& out) {
 
 void Connect::connect(bool rotation) {
     const LineNode node = focusedNode_ ? focusedNode_() : LineNode{};
-    session_.connnode = node;
-    session_.changenode = node;
+    lines_.connected = node;
+    lines_.next = node;
     if (form_.IPAddrTxt->currentText().trimmed().isEmpty()) {
         form_.IPAddrTxt->setFocus();
         return;
@@ -203,29 +213,30 @@ void Connect::connect(bool rotation) {
     const int disconnects = disconnect_.runs();
     const auto stopped = [&] { return disconnect_.runs() != disconnects; };
     connectinglayout(form_);
-    session_.connected = false;
+    link_.connected = false;
     disconnect_.clearvpnentry();
     if (stopped()) return;
 
     const LineNode line =
-        session_.lineini.line(form_.AreaTxt2->currentText(), form_.IPAddrTxt->currentText());
+        lines_.book.line(form_.AreaTxt2->currentText(), form_.IPAddrTxt->currentText());
     if (!line) {
         platform_.dialogs->messageBox(
             caption(),
-            langtext(session_, QStringLiteral("Error occurred, please close the program to run"),
+            langtext(ui_.language,
+                     QStringLiteral("Error occurred, please close the program to run"),
                      QStringLiteral("发生错误，请关闭程序再重新运行")),
             MsgIcon::Warning, MsgButtons::Ok);
         return;
     }
-    session_.serverip = line->ip;
-    session_.linetype = line->marknum;
+    link_.serverIp = line->ip;
+    link_.lineType = line->marknum;
 
     form_.StatusBar1->showMessage(
-        langtext(session_, QStringLiteral("Connecting...."), QStringLiteral("正在建立连接")));
+        langtext(ui_.language, QStringLiteral("Connecting...."), QStringLiteral("正在建立连接")));
     form_.statuslabel->setText(
-        langtext(session_, QStringLiteral("Connecting..."), QStringLiteral("正在建立连接")));
+        langtext(ui_.language, QStringLiteral("Connecting..."), QStringLiteral("正在建立连接")));
     form_.linelabel->setText(
-        langtext(session_, QStringLiteral("Line:"), QStringLiteral("连接线路：")) +
+        langtext(ui_.language, QStringLiteral("Line:"), QStringLiteral("连接线路：")) +
         form_.IPAddrTxt->currentText());
 
     Ras& ras = *platform_.ras;
@@ -249,37 +260,37 @@ void Connect::connect(bool rotation) {
 
     RasEntry& e = ras.entry();
     if (pptp) {
-        e.deviceName = langtext(session_, QStringLiteral("WAN Miniport (PPTP)"),
+        e.deviceName = langtext(ui_.language, QStringLiteral("WAN Miniport (PPTP)"),
                                 QStringLiteral("WAN 微型端口 (PPTP)"));
         e.strategy = VpnStrategy::PptpFirst;
     } else {
-        e.deviceName = langtext(session_, QStringLiteral("WAN Miniport (L2TP)"),
+        e.deviceName = langtext(ui_.language, QStringLiteral("WAN Miniport (L2TP)"),
                                 QStringLiteral("WAN 微型端口 (L2TP)"));
         e.strategy = VpnStrategy::L2tpOnly;
     }
     const ConnectCodes codes =
-        connectcodes(session_.chaincode1, session_.chaincode2, session_.userpass);
-    session_.checkcode = codes.checkcode;
-    session_.upcode = codes.upcode;
+        connectcodes(codes_.chainCode1, codes_.chainCode2, account_.password);
+    codes_.checkCode = codes.checkcode;
+    codes_.upCode = codes.upcode;
     e.deviceType = QStringLiteral("vpn");
     e.set(kPreviewUserPw);
     e.set(kPreviewPhoneNumber);
-    e.phoneNumber = session_.serverip;
+    e.phoneNumber = link_.serverIp;
 
     DialCredentials cred;
-    if (session_.linetype == QLatin1String("1")) {
-        cred = {session_.username, session_.userpass, true};
-    } else if (ownrealm(session_.linetype)) {
-        cred = {kRealmPrefix + session_.linetype + QLatin1Char('\\') + session_.username,
-                session_.userpass, true};
+    if (link_.lineType == QLatin1String("1")) {
+        cred = {account_.userName, account_.password, true};
+    } else if (ownrealm(link_.lineType)) {
+        cred = {kRealmPrefix + link_.lineType + QLatin1Char('\\') + account_.userName,
+                account_.password, true};
     } else if (!ipcheck(rotation, cred) || stopped()) {
         return;
     }
-    session_.dialaccount = cred.dialaccount;
+    link_.dialAccount = cred.dialaccount;
 
     const QDateTime now = platform_.clock->now();
-    session_.entryname = entrynamefor(now);
-    session_.uniqueid = uniqueidfor(now);
+    link_.entryName = entrynamefor(now);
+    link_.uniqueId = uniqueidfor(now);
 
     const bool strong = form_.sCheckBox1->isChecked() && pptp;
     for (RasEntryOption o : {kRemoteDefaultGateway, kIpHeaderCompression, kRequireDataEncryption,
@@ -299,20 +310,20 @@ void Connect::connect(bool rotation) {
     routes_.addroutesonconnect();
     if (stopped()) return;
 
-    if (const int code = ras.putAllEntryProps(session_.entryname); stopped() || code != 0) {
+    if (const int code = ras.putAllEntryProps(link_.entryName); stopped() || code != 0) {
         if (!stopped()) entryfailure(code);
         return;
     }
     ras.setDialCredentials(cred.user, cred.password);
-    if (const int code = ras.putDialProps(session_.entryname); stopped() || code != 0) {
+    if (const int code = ras.putDialProps(link_.entryName); stopped() || code != 0) {
         if (!stopped()) entryfailure(code);
         return;
     }
 
-    ras.setEntryName(session_.entryname);
-    session_.connhandle = 0;
+    ras.setEntryName(link_.entryName);
+    link_.handle = 0;
     int code = ras.getDialParams();
-    if (code == 0 && !stopped()) code = ras.connectEx(session_.connhandle);
+    if (code == 0 && !stopped()) code = ras.connectEx(link_.handle);
     if (stopped()) return;
     if (code != 0) {
         dialfailed(code);
@@ -324,13 +335,12 @@ void Connect::connect(bool rotation) {
     form_.rast12->setEnabled(true);
     form_.btn_conn->setEnabled(false);
     form_.datalabel->clear();
-    session_.conntime = toDayCount(platform_.clock->now());
+    link_.connectTime = platform_.clock->now();
     if (rotation) return;
-    bool ok = false;
-    const int acltime = session_.acltime.toInt(&ok);
-    if (session_.aclcheck == QLatin1String("2") && ok && acltime >= kMinRotationSeconds &&
-        acltime <= kMaxRotationSeconds) {
-        form_.autochangeline->setInterval((acltime + 10) * 1000);
+    const std::optional<std::chrono::seconds> interval = options_.autoChangeInterval;
+    if (options_.autoChangeEnabled && interval && *interval >= kMinRotation &&
+        *interval <= kMaxRotation) {
+        form_.autochangeline->setInterval(static_cast<int>((interval->count() + 10) * 1000));
         form_.autochangeline->setEnabled(true);
     }
 }

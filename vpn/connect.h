@@ -8,7 +8,12 @@
 
 namespace zenrun {
 
-struct Session;
+struct Account;
+struct AccountCodes;
+struct InterfaceState;
+struct LineState;
+struct LinkState;
+struct Options;
 struct Platform;
 class Disconnect;
 class L2tpPreparation;
@@ -37,8 +42,10 @@ QString uniqueidfor(const QDateTime& t);
 // dial start; the dial monitor takes over from there.
 class Connect {
 public:
-    Connect(Session& session, Platform& platform, Tfrmmain& form, Routes& routes,
-            Disconnect& disconnect, L2tpPreparation& l2tp, std::function<LineNode()> focusedNode);
+    Connect(const Account& account, AccountCodes& codes, const InterfaceState& ui, LineState& lines,
+            LinkState& link, const Options& options, Platform& platform, Tfrmmain& form,
+            Routes& routes, Disconnect& disconnect, L2tpPreparation& l2tp,
+            std::function<LineNode()> focusedNode);
 
     // The Connect button (tray item, line menu, auto redial): may arm line rotation.
     void btn_connClick();
@@ -55,7 +62,12 @@ private:
     // The dial could not start (or cannot here): its code and reason in the status label.
     void dialfailed(int code);
 
-    Session& session_;
+    const Account& account_;
+    AccountCodes& codes_;
+    const InterfaceState& ui_;
+    LineState& lines_;
+    LinkState& link_;
+    const Options& options_;
     Platform& platform_;
     Tfrmmain& form_;
     Routes& routes_;

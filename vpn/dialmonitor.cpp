@@ -7,7 +7,9 @@
 #include <QTableView>
 
 #include "core/langtext.h"
-#include "core/session.h"
+#include "core/state/interface.h"
+#include "core/state/linkstate.h"
+#include "core/state/options.h"
 #include "netcfg/routes.h"
 #include "platform/dialogs.h"
 #include "platform/ras.h"
@@ -20,14 +22,14 @@ namespace zenrun {
 namespace {
 constexpr int kCounterSlot = 2;
 constexpr int kBalloonMs = 10000;
-constexpr int kMaxRedialSeconds = 2147483;
+constexpr std::chrono::seconds kMaxRedial{2147483};
 
 bool dialerror(std::uint16_t state) {
     return state >= 602 && state <= 1000;
 }
 }  // namespace
 
-QString dialerrortext(int langindex, int code) {
+QString dialerrortext(Language language, int code) {
     QString english, chinese;
     switch (code) {
         case 930:
@@ -54,13 +56,16 @@ QString dialerrortext(int langindex, int code) {
             chinese = QStringLiteral("无法连接，请更换线路");
             break;
     }
-    return langtext(langindex, QStringLiteral("Error:"), QStringLiteral("错误：")) +
-           QString::number(code) + QLatin1Char(' ') + langtext(langindex, english, chinese);
+    return langtext(language, QStringLiteral("Error:"), QStringLiteral("错误：")) +
+           QString::number(code) + QLatin1Char(' ') + langtext(language, english, chinese);
 }
 
-DialMonitor::DialMonitor(Session& session, Ras& ras, Dialogs& dialogs, Routes& routes,
-                         Tfrmmain& form, Disconnect& disconnect, std::function<void()> redial)
-    : session_(session),
+DialMonitor::DialMonitor(const InterfaceState& ui, LinkState& link, const Options& options,
+                         Ras& ras, Dialogs& dialogs, Routes& routes, Tfrmmain& form,
+                         Disconnect& disconnect, std::function<void()> redial)
+    : ui_(ui),
+      link_(link),
+      options_(options),
       ras_(ras),
       dialogs_(dialogs),
       routes_(routes),
@@ -78,19 +83,19 @@ void DialMonitor::wire() {
 // Steps 1-5 at every link-up; the full set also deletes the entry and hands the link to the
 // link watch.
 void DialMonitor::linkupactions(bool full) {
-    session_.connected = true;
+    link_.connected = true;
     form_.com_game->setEnabled(false);
     setred(*form_.statuslabel);
     form_.statuslabel->setText(
-        langtext(session_, QStringLiteral("Connected"), QStringLiteral("连接成功")));
+        langtext(ui_.language, QStringLiteral("Connected"), QStringLiteral("连接成功")));
     form_.StatusBar1->showMessage(
-        langtext(session_, QStringLiteral("Connected"), QStringLiteral("服务器连接成功")));
+        langtext(ui_.language, QStringLiteral("Connected"), QStringLiteral("服务器连接成功")));
     form_.btn_speed->setEnabled(false);
     form_.vt1->setEnabled(false);
     form_.rast12->setEnabled(true);
     form_.btn_disconn->setEnabled(true);
     // Status reports only for links whose password came from the back-end.
-    form_.statuscheck->setEnabled(!session_.dialaccount);
+    form_.statuscheck->setEnabled(!link_.dialAccount);
     if (!full) return;
     try {
         ras_.deletePhonebook();
@@ -109,10 +114,10 @@ void DialMonitor::dialupstatusTimer() {
     }
     setred(*form_.statuslabel);
     if (!dialerror(state)) return;
-    form_.statuslabel->setText(dialerrortext(session_.langindex, state));
+    form_.statuslabel->setText(dialerrortext(ui_.language, state));
     routes_.delroutesonteardown();
-    session_.connected = false;
-    idlelayout(form_, session_);
+    link_.connected = false;
+    idlelayout(form_, link_);
     try {
         ras_.resetPerfStats();
     } catch (...) {
@@ -125,20 +130,20 @@ void DialMonitor::dialupstatusTimer() {
 }
 
 void DialMonitor::dialupcheckTimer() {
-    ras_.currentStatusEx(session_.connhandle);
-    ras_.watch(kCounterSlot, session_.connhandle);
+    ras_.currentStatusEx(link_.handle);
+    ras_.watch(kCounterSlot, link_.handle);
     if (ras_.connectState() == kRasConnected) {
         // dialupstatus stays on and runs the full link-up at its next tick.
         linkupactions(false);
         form_.autodialstatus->setEnabled(true);
     } else {
-        session_.connected = false;
+        link_.connected = false;
         setred(*form_.statuslabel);
         form_.statuslabel->setText(langtext(
-            session_, QStringLiteral("Unable to connect, please replace the other line retry"),
+            ui_.language, QStringLiteral("Unable to connect, please replace the other line retry"),
             QStringLiteral("不能连接，请更换其它线路再试")));
         routes_.delroutesonteardown();
-        idlelayout(form_, session_);
+        idlelayout(form_, link_);
         disconnect_.clearvpnentry();
         form_.rast12->setEnabled(false);
         form_.statuscheck->setEnabled(false);
@@ -151,16 +156,17 @@ void DialMonitor::dialupcheckTimer() {
 }
 
 void DialMonitor::teardown() {
-    session_.connected = false;
+    link_.connected = false;
     setred(*form_.statuslabel);
     form_.statuslabel->setText(
-        langtext(session_, QStringLiteral("Disconnected"), QStringLiteral("已断开连接")));
+        langtext(ui_.language, QStringLiteral("Disconnected"), QStringLiteral("已断开连接")));
     dialogs_.trayBalloon(
-        langtext(session_, QStringLiteral("Status Info"), QStringLiteral("断开提示")),
-        langtext(session_, QStringLiteral("vpn is disconnected"), QStringLiteral("已经断开连接")),
+        langtext(ui_.language, QStringLiteral("Status Info"), QStringLiteral("断开提示")),
+        langtext(ui_.language, QStringLiteral("vpn is disconnected"),
+                 QStringLiteral("已经断开连接")),
         MsgIcon::Information, kBalloonMs);
     routes_.delroutesonteardown();
-    idlelayout(form_, session_);
+    idlelayout(form_, link_);
     disconnect_.clearvpnentry();
     form_.rast12->setEnabled(false);
     form_.statuscheck->setEnabled(false);
@@ -168,30 +174,27 @@ void DialMonitor::teardown() {
 }
 
 void DialMonitor::autodialstatusTimer() {
-    ras_.currentStatusEx(session_.connhandle);
-    ras_.watch(kCounterSlot, session_.connhandle);
+    ras_.currentStatusEx(link_.handle);
+    ras_.watch(kCounterSlot, link_.handle);
     if (ras_.connectState() == kRasConnected) return;
     teardown();
-    if (session_.redialcheck == QLatin1String("2")) {
+    if (options_.redialEnabled) {
         try {
             if (redial_) redial_();
-            ++session_.redialcount;
+            ++link_.redialCount;
         } catch (...) {
         }
-        if (!session_.redialtime.isEmpty()) {
-            bool ok = false;
-            const int seconds = session_.redialtime.toInt(&ok);
-            // A number the timer cannot take (none, or past what milliseconds hold) keeps the
-            // interval, as text that is no number does.
-            if (ok && seconds > 0 && seconds <= kMaxRedialSeconds)
-                form_.autodialstatus->setInterval(seconds * 1000);
-        }
+        // A number the timer cannot take (none, or past what milliseconds hold) keeps the
+        // interval, as text that is no number does.
+        if (const auto interval = options_.redialInterval;
+            interval && interval->count() > 0 && *interval <= kMaxRedial)
+            form_.autodialstatus->setInterval(static_cast<int>(interval->count() * 1000));
     }
-    if (session_.redialcount >= kRedialLimit) form_.autodialstatus->setEnabled(false);
+    if (link_.redialCount >= kRedialLimit) form_.autodialstatus->setEnabled(false);
 }
 
 void DialMonitor::checkNow() {
-    if (session_.connected && form_.autodialstatus->enabled()) {
+    if (link_.connected && form_.autodialstatus->enabled()) {
         autodialstatusTimer();
     } else if (form_.dialupstatus->enabled()) {
         // No status query here: it would put "no such link" in place of a dial error the
@@ -201,7 +204,7 @@ void DialMonitor::checkNow() {
 }
 
 void DialMonitor::linkEnded(int handle) {
-    if (!form_.autodialstatus->enabled() || handle != session_.connhandle) return;
+    if (!form_.autodialstatus->enabled() || handle != link_.handle) return;
     autodialstatusTimer();
 }
 

@@ -4,9 +4,13 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/state/interface.h"
+
 namespace zenrun {
 
-struct Session;
+struct InterfaceState;
+struct LinkState;
+struct Options;
 class Dialogs;
 class Disconnect;
 class Ras;
@@ -14,15 +18,16 @@ class Routes;
 class Tfrmmain;
 
 // The dial error table: the status text for a dial state from 602 to 1000.
-QString dialerrortext(int langindex, int code);
+QString dialerrortext(Language language, int code);
 
 // Follows a started dial to link-up or failure, and after link-up watches the link and
 // redials when the user asked for it.
 class DialMonitor {
 public:
     // `redial` is the Connect button's work (auto redial runs it).
-    DialMonitor(Session& session, Ras& ras, Dialogs& dialogs, Routes& routes, Tfrmmain& form,
-                Disconnect& disconnect, std::function<void()> redial);
+    DialMonitor(const InterfaceState& ui, LinkState& link, const Options& options, Ras& ras,
+                Dialogs& dialogs, Routes& routes, Tfrmmain& form, Disconnect& disconnect,
+                std::function<void()> redial);
 
     // Connects the three timers and the dial-up service's link report.
     void wire();
@@ -44,7 +49,9 @@ private:
     void linkupactions(bool full);
     void teardown();
 
-    Session& session_;
+    const InterfaceState& ui_;
+    LinkState& link_;
+    const Options& options_;
     Ras& ras_;
     Dialogs& dialogs_;
     Routes& routes_;

@@ -4,9 +4,9 @@
 
 namespace zenrun {
 
-QString dialreasontext(int langindex, RasReason reason, const QString& serviceText) {
-    const auto say = [langindex](const char* english, const char* chinese) {
-        return langtext(langindex, QString::fromUtf8(english), QString::fromUtf8(chinese));
+QString dialreasontext(Language language, RasReason reason, const QString& serviceText) {
+    const auto say = [language](const char* english, const char* chinese) {
+        return langtext(language, QString::fromUtf8(english), QString::fromUtf8(chinese));
     };
     // The package names stay as the package manager spells them.
     switch (reason) {

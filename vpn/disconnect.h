@@ -2,7 +2,8 @@
 
 namespace zenrun {
 
-struct Session;
+struct InterfaceState;
+struct LinkState;
 class Ras;
 class Routes;
 class Tfrmmain;
@@ -12,7 +13,7 @@ class Tfrmmain;
 // failed or dropped link.
 class Disconnect {
 public:
-    Disconnect(Session& session, Ras& ras, Routes& routes, Tfrmmain& form);
+    Disconnect(const InterfaceState& ui, LinkState& link, Ras& ras, Routes& routes, Tfrmmain& form);
 
     // The Disconnect button (and tray item): stops line rotation too.
     void btn_disconnClick();
@@ -25,7 +26,8 @@ public:
 private:
     void disconnect(bool rotation);
 
-    Session& session_;
+    const InterfaceState& ui_;
+    LinkState& link_;
     Ras& ras_;
     Routes& routes_;
     Tfrmmain& form_;

@@ -2,7 +2,7 @@
 
 namespace zenrun {
 
-struct Session;
+struct InterfaceState;
 class Dialogs;
 class Registry;
 class Services;
@@ -14,7 +14,7 @@ class Tfrmmain;
 // protocol label.
 class L2tpPreparation {
 public:
-    L2tpPreparation(Session& session, Registry& registry, Dialogs& dialogs, Tfrmmain& form,
+    L2tpPreparation(const InterfaceState& ui, Registry& registry, Dialogs& dialogs, Tfrmmain& form,
                     ServiceRepair& repair);
 
     // Creating the dial-up components: where this system has the L2TP daemon, its parameter
@@ -36,7 +36,7 @@ public:
     void rb_pptpClick();
 
 private:
-    Session& session_;
+    const InterfaceState& ui_;
     Registry& registry_;
     Dialogs& dialogs_;
     Tfrmmain& form_;

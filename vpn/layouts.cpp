@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QTableView>
 
-#include "core/session.h"
+#include "core/state/linkstate.h"
 #include "ui/mainwindow.h"
 
 namespace zenrun {
@@ -29,12 +29,12 @@ void connectinglayout(Tfrmmain& form) {
     form.vt1->setEnabled(false);
 }
 
-void idlelayout(Tfrmmain& form, Session& session) {
+void idlelayout(Tfrmmain& form, LinkState& link) {
     form.btn_speed->setEnabled(true);
     form.vt1->setEnabled(true);
     form.rast12->setEnabled(false);
     form.statuscheck->setEnabled(false);
-    session.connected = false;
+    link.connected = false;
     setlinechoice(form, true);
 }
 

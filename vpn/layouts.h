@@ -4,14 +4,14 @@ class QLabel;
 
 namespace zenrun {
 
-struct Session;
+struct LinkState;
 class Tfrmmain;
 
 // The main window while a connect is under way: the line choice locked, Disconnect open.
 void connectinglayout(Tfrmmain& form);
 // The main window with no link: the line choice open, Disconnect closed, the traffic display
 // and status reports stopped, `connected` false. Every tear-down ends here.
-void idlelayout(Tfrmmain& form, Session& session);
+void idlelayout(Tfrmmain& form, LinkState& link);
 
 // Label colours the connection texts use.
 void setred(QLabel& label);

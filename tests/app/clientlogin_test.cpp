@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app/clientapp.h"
+#include "app/clientstate.h"
 #include "backend/loginform.h"
 #include "backend/loginrig.h"
 #include "backend/updatenotice.h"
@@ -20,11 +21,11 @@ const QString kKey = QStringLiteral("\\Software\\zididov");
 
 TEST(UpdateNotice, DownloadEndsTheProgram) {
     SimPlatform sp;
-    Session session;
+    ClientState state;
     testing::FakeBackend backend;
     backend.probePrimary = QStringLiteral("198.51.100.7-11.1-10.0.0.9-(http://dl.test/new.exe)-2");
     backend.install(sp.http);
-    ClientApp app(session, sp.platform, {false});
+    ClientApp app(state, sp.platform, {false});
     int exitCode = -1;
     app.seams().exitProcess = [&](int code) { exitCode = code; };
     sp.dialogs.queueModal([](QDialog& d) {
@@ -38,7 +39,7 @@ TEST(UpdateNotice, DownloadEndsTheProgram) {
 
     EXPECT_FALSE(app.start());
     EXPECT_EQ(exitCode, 0);
-    EXPECT_FALSE(session.loginok);
+    EXPECT_FALSE(state.account.signedIn);
     EXPECT_FALSE(app.mainForm().isVisible());
 }
 
@@ -46,11 +47,11 @@ TEST(UpdateNotice, DownloadEndsTheProgram) {
 // and a good login lets the main window appear with the login's texts.
 TEST(LoginInClient, StoredLanguageAndAGoodLoginShowTheMainWindow) {
     SimPlatform sp;
-    Session session;
+    ClientState state;
     testing::FakeBackend backend;
     backend.install(sp.http);
     sp.registry.writeString(Hive::CurrentUser, kKey, "savelang", "1");
-    ClientApp app(session, sp.platform, {false});
+    ClientApp app(state, sp.platform, {false});
     app.seams().exitProcess = [](int) { FAIL() << "the program must not end"; };
     QString loginButton;
     sp.dialogs.queueModal([&](QDialog& d) {
@@ -64,8 +65,8 @@ TEST(LoginInClient, StoredLanguageAndAGoodLoginShowTheMainWindow) {
 
     ASSERT_TRUE(app.start());
     EXPECT_EQ(loginButton, "Login");
-    EXPECT_TRUE(session.loginok);
-    EXPECT_EQ(session.langindex, 2);
+    EXPECT_TRUE(state.account.signedIn);
+    EXPECT_EQ(state.ui.language, Language::English);
     EXPECT_TRUE(app.mainForm().isVisible());
     EXPECT_EQ(app.mainForm().btn_conn->text(), "Connect");
     EXPECT_EQ(app.mainForm().userlabel->text(), "UserName：alice  " + backend.loginReply);

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "app/clientapp.h"
-#include "core/session.h"
+#include "app/clientstate.h"
 #include "netcfg/routejournal.h"
 #include "netcfg/routetable.h"
 #include "platform/ipv4.h"
@@ -31,13 +31,13 @@ TEST(ClientRoutes, StartClearsLeftoversAndTheWindowDrivesTheRoutes) {
     sim.ipHelper.setRoutes({gatewayRoute, leftover});
     ASSERT_TRUE(RouteJournal(dir.path() + QStringLiteral("/routes.journal")).write({leftover}));
 
-    Session session;
-    ClientApp app(session, sim.platform, {false});
+    ClientState state;
+    ClientApp app(state, sim.platform, {false});
     app.seams().exitProcess = [](int) {};
     app.seams().showLogin = [&] {
-        session.loginok = true;
-        session.serverhostip = QStringLiteral("203.0.113.7");
-        session.firstshow = QStringLiteral("2");
+        state.account.signedIn = true;
+        state.account.serverHostIp = QStringLiteral("203.0.113.7");
+        state.ui.firstShow = FirstShow::Running;
     };
     ASSERT_TRUE(app.start());
     EXPECT_EQ(sim.ipHelper.routes().size(), 1u) << "the leftover route is gone";
@@ -47,16 +47,16 @@ TEST(ClientRoutes, StartClearsLeftoversAndTheWindowDrivesTheRoutes) {
     app.mainForm().sButton1->click();
     ASSERT_EQ(sim.ipHelper.routes().size(), 2u);
     EXPECT_EQ(sim.ipHelper.routes().back().destination, ip("203.0.113.7"));
-    EXPECT_FALSE(session.routesadded);
+    EXPECT_FALSE(state.link.routesAdded);
     app.mainForm().sButton2->click();
     EXPECT_EQ(sim.ipHelper.routes().size(), 1u);
 
     // Closing the window removes routes a connect added.
     app.mainForm().sButton1->click();
-    session.routesadded = true;
+    state.link.routesAdded = true;
     app.shell().FormClose();
     EXPECT_EQ(sim.ipHelper.routes().size(), 1u);
-    EXPECT_FALSE(session.routesadded);
+    EXPECT_FALSE(state.link.routesAdded);
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ struct ClientSession : testing::ClientFixture {
         ras.getDialParams();
         int handle = 0;
         ras.connectEx(handle);
-        session.connhandle = handle;
-        session.conntime = toDayCount(sim.clock.now());
+        state.link.handle = handle;
+        state.link.connectTime = sim.clock.now();
         sim.clock.advance(2000);
         return handle;
     }
@@ -47,7 +47,7 @@ struct ClientSession : testing::ClientFixture {
 
 TEST_F(ClientSession, TheHotKeyRunsTheOneClickLineChange) {
     ASSERT_FALSE(rows().isEmpty());
-    session.shortcutkeycheck = QStringLiteral("2");
+    state.options.hotKeyEnabled = true;
     ASSERT_TRUE(app->shell().SetHotKeyClick(0x75));  // F6
     view().setFocusedNode(view().lines().front());
     ASSERT_TRUE(sim.hotkeys.press(0x75));
@@ -64,7 +64,7 @@ TEST_F(ClientSession, TheHotKeyRunsTheOneClickLineChange) {
 // After link-up the window goes to the tray only where the desktop shows one; elsewhere it
 // goes to the task bar, so the user can always get it back.
 TEST_F(ClientSession, AfterLinkUpTheWindowGoesToTheTrayOnlyWhereOneIsShown) {
-    session.taskmincheck = QStringLiteral("2");
+    state.options.minimizeToTray = true;
     for (const bool tray : {true, false}) {
         SCOPED_TRACE(tray);
         sim.dialogs.tray = tray;
@@ -84,21 +84,21 @@ TEST_F(ClientSession, AfterLinkUpTheWindowGoesToTheTrayOnlyWhereOneIsShown) {
 TEST_F(ClientSession, TheSupervisionTimersAreWired) {
     const int handle = linkUp();
     sim.ras.setTraffic(handle, 2000, 3000);
-    session.langindex = 2;
+    state.ui.language = Language::English;
     form().rast12->setEnabled(true);
     sim.clock.advance(4000);
     EXPECT_EQ(form().datalabel->text(), QStringLiteral("Data:2KB/3KB  Time:00:00:06"));
 
-    session.dialaccount = false;
-    session.uniqueid = QStringLiteral("u1");
+    state.link.dialAccount = false;
+    state.link.uniqueId = QStringLiteral("u1");
     form().statuscheck->setEnabled(true);
     sim.clock.advance(218000);
     ASSERT_FALSE(sim.http.requests.isEmpty());
     EXPECT_TRUE(sim.http.requests.back().url.endsWith(
         QStringLiteral("/vpnadmin/useradmin/statuscheckkiv11.php")));
 
-    session.aclcheck = QStringLiteral("2");
-    session.changenode = view().lines().front();
+    state.options.autoChangeEnabled = true;
+    state.lines.next = view().lines().front();
     form().autochangeline->setInterval(40000);
     form().autochangeline->setEnabled(true);
     trace.clear();
@@ -116,47 +116,47 @@ struct ClientConnected : testing::ClientFixture {
         ASSERT_EQ(form().IPAddrTxt->currentText(), QStringLiteral("上海01"));
     }
     QString server() {
-        const SimRas::Connection* c = sim.ras.connection(session.connhandle);
+        const SimRas::Connection* c = sim.ras.connection(state.link.handle);
         return c && c->up && !c->ended ? c->server : QString();
     }
 };
 
 TEST_F(ClientConnected, ShownRotatedAndEndedThroughTheRealConnection) {
-    session.langindex = 2;
-    session.aclcheck = QStringLiteral("2");
-    session.acltime = QStringLiteral("30");
-    session.acldelcheck = QStringLiteral("1");
+    state.ui.language = Language::English;
+    state.options.autoChangeEnabled = true;
+    state.options.autoChangeInterval = std::chrono::seconds(30);
+    state.options.autoChangeCleansBrowser = false;
     const qint64 start = sim.clock.elapsedMs();
     form().btn_conn->click();
     sim.clock.advance(4000);
-    ASSERT_TRUE(session.connected);
+    ASSERT_TRUE(state.link.connected);
     EXPECT_EQ(form().datalabel->text(), QStringLiteral("Data:0KB/0KB  Time:00:00:04"));
     EXPECT_EQ(form().statuslabel->text(), QStringLiteral("Connected"));
     EXPECT_EQ(form().linelabel->text(), QStringLiteral("Line:上海01"));
 
     // The automatic change 40 s after Connect: the next line is up two seconds after its dial.
     sim.clock.advance(start + 40000 + 3000 + 3000 - sim.clock.elapsedMs());
-    EXPECT_TRUE(session.connected);
+    EXPECT_TRUE(state.link.connected);
     EXPECT_EQ(server(), QStringLiteral("10.1.0.2"));
     EXPECT_EQ(form().IPAddrTxt->currentText(), QStringLiteral("上海02"));
     EXPECT_TRUE(form().autochangeline->enabled());
 
     // The hot key moves on from the focused line.
-    session.shortcutkeycheck = QStringLiteral("2");
+    state.options.hotKeyEnabled = true;
     ASSERT_TRUE(app->shell().SetHotKeyClick(0x75));
     ASSERT_TRUE(sim.hotkeys.press(0x75));
     sim.clock.advance(2000);
     EXPECT_EQ(server(), QStringLiteral("10.1.0.3"));
 
     // The back-end refuses the session: Disconnect, then the reason.
-    session.aclcheck = QStringLiteral("1");
-    session.dialaccount = false;
+    state.options.autoChangeEnabled = false;
+    state.link.dialAccount = false;
     sim.http.queueBody(QStringLiteral("statuscheck"),
                        QString::fromLatin1(StatusReport::kOverLimitReply));
-    const int handle = session.connhandle;
+    const int handle = state.link.handle;
     form().statuscheck->setEnabled(true);
     sim.clock.advance(218000);
-    EXPECT_FALSE(session.connected);
+    EXPECT_FALSE(state.link.connected);
     EXPECT_TRUE(sim.ras.connection(handle)->ended);
     EXPECT_FALSE(form().autochangeline->enabled());
     EXPECT_EQ(form().statuslabel->text(), QStringLiteral("Disconnected"));

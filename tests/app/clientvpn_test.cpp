@@ -26,35 +26,35 @@ TEST_F(ClientVpn, ButtonsAndTrayItemsConnectAndDisconnect) {
     EXPECT_FALSE(form().btn_conn->isEnabled());
     EXPECT_TRUE(form().dialupstatus->enabled());
     sim.clock.advance(3000);
-    EXPECT_TRUE(session.connected);
+    EXPECT_TRUE(state.link.connected);
     EXPECT_EQ(status(), QStringLiteral("连接成功"));
     EXPECT_TRUE(form().autodialstatus->enabled());
     form().N6->trigger();
-    EXPECT_FALSE(session.connected);
+    EXPECT_FALSE(state.link.connected);
     EXPECT_EQ(status(), QStringLiteral("连接已经断开"));
     EXPECT_TRUE(form().btn_conn->isEnabled());
 
     form().N5->trigger();
     sim.clock.advance(3000);
-    EXPECT_TRUE(session.connected);
+    EXPECT_TRUE(state.link.connected);
     form().btn_disconn->click();
-    EXPECT_FALSE(session.connected);
+    EXPECT_FALSE(state.link.connected);
 
     view().N18->trigger();  // the line list's "启动连接"
     sim.clock.advance(3000);
-    ASSERT_TRUE(session.connected)
+    ASSERT_TRUE(state.link.connected)
         << status().toStdString() << " " << sim.ras.calls().join(',').toStdString();
-    EXPECT_EQ(sim.ras.connection(session.connhandle)->server, QStringLiteral("10.1.0.1"));
+    EXPECT_EQ(sim.ras.connection(state.link.handle)->server, QStringLiteral("10.1.0.1"));
 }
 
 TEST_F(ClientVpn, RotationsEntryPointsAreTheHiddenButtonAndTheLogicsMethods) {
-    session.aclcheck = QStringLiteral("2");
-    session.acltime = QStringLiteral("60");
+    state.options.autoChangeEnabled = true;
+    state.options.autoChangeInterval = std::chrono::seconds(60);
     form().btn_conn2->click();
     EXPECT_TRUE(form().dialupstatus->enabled());
     EXPECT_FALSE(form().autochangeline->enabled());
     sim.clock.advance(3000);
-    EXPECT_TRUE(session.connected);
+    EXPECT_TRUE(state.link.connected);
     form().autochangeline->setEnabled(true);
     app->disconnector().btn_disconn2Click();
     EXPECT_TRUE(form().autochangeline->enabled());
@@ -88,16 +88,16 @@ TEST_F(ClientVpn, ClosingDuringTheRepairsWaitEndsItAtOnce) {
 }
 
 TEST_F(ClientVpn, ExitWhileConnectedDisconnectsAndHangsUp) {
-    session.routesadded = false;
+    state.link.routesAdded = false;
     form().btn_conn->click();
     sim.clock.advance(3000);
-    ASSERT_TRUE(session.connected);
-    const int handle = session.connhandle;
+    ASSERT_TRUE(state.link.connected);
+    const int handle = state.link.handle;
     form().N7->trigger();
-    EXPECT_FALSE(session.connected);
+    EXPECT_FALSE(state.link.connected);
     EXPECT_TRUE(sim.ras.calls().contains(QStringLiteral("hangUp %1").arg(handle)));
     EXPECT_EQ(sim.ras.getConnection().handle, 0);
-    EXPECT_FALSE(session.routesadded);
+    EXPECT_FALSE(state.link.routesAdded);
     EXPECT_TRUE(app->shell().closing());
 }
 
@@ -124,13 +124,13 @@ TEST_F(ClientFixture, DisconnectPressedWhileAConnectWaitsEndsTheConnect) {
         EXPECT_FALSE(call.startsWith(QStringLiteral("putAllEntryProps")) ||
                      call.startsWith(QStringLiteral("connectEx")))
             << call.toStdString();
-    EXPECT_EQ(session.connhandle, 0);
+    EXPECT_EQ(state.link.handle, 0);
     EXPECT_FALSE(form().dialupstatus->enabled());
     EXPECT_TRUE(form().btn_conn->isEnabled());
     EXPECT_FALSE(form().btn_disconn->isEnabled());
     EXPECT_EQ(form().statuslabel->text(), QStringLiteral("连接已经断开"));
     sim.clock.advance(5000);
-    EXPECT_FALSE(session.connected);
+    EXPECT_FALSE(state.link.connected);
 }
 
 }  // namespace

@@ -20,14 +20,14 @@ struct ClientWake : ClientFixture {
     void connectUp() {
         form().btn_conn->click();
         sim.clock.advance(3000);
-        ASSERT_TRUE(session.connected) << status().toStdString();
+        ASSERT_TRUE(state.link.connected) << status().toStdString();
         sim.clock.advance(1000);  // the post-connect balloon has been shown
     }
     // The link dies without the dial-up service telling anyone (pppd still waits for its
     // echo replies).
     void dieSilently() {
         sim.ras.onLinkEnded = nullptr;
-        sim.ras.dropLink(session.connhandle);
+        sim.ras.dropLink(state.link.handle);
     }
     void fire(SystemChange change) {
         change == SystemChange::Resumed ? sim.systemEvents.resume()
@@ -48,7 +48,7 @@ const SystemChange kChanges[] = {SystemChange::Resumed, SystemChange::NetworkCha
 
 TEST_F(ClientWake, ADeadLinkIsEndedAtOnceWithTheTextsOfADrop) {
     // How the link watch's own tick words the same death.
-    session.redialcheck = QStringLiteral("1");
+    state.options.redialEnabled = false;
     connectUp();
     const auto shown = sim.dialogs.balloons.size();
     dieSilently();
@@ -58,33 +58,33 @@ TEST_F(ClientWake, ADeadLinkIsEndedAtOnceWithTheTextsOfADrop) {
     EXPECT_EQ(drop, (Seen{"已断开连接", "断开提示", "已经断开连接"}));
     form().btn_disconn->click();
 
-    for (const QString& redial : {QStringLiteral("1"), QStringLiteral("2")}) {
+    for (const bool redial : {false, true}) {
         for (SystemChange change : kChanges) {
-            SCOPED_TRACE(redial.toStdString() +
+            SCOPED_TRACE(std::string(redial ? "redial" : "no redial") +
                          (change == SystemChange::Resumed ? " resume" : " network"));
-            session.redialcheck = redial;
+            state.options.redialEnabled = redial;
             connectUp();
-            const int handle = session.connhandle;
-            const int redials = session.redialcount;
+            const int handle = state.link.handle;
+            const int redials = state.link.redialCount;
             const auto balloons = sim.dialogs.balloons.size();
             dieSilently();
             fire(change);  // no time passes
             ASSERT_EQ(sim.dialogs.balloons.size(), balloons + 1);
-            if (redial == QLatin1String("1")) {
+            if (!redial) {
                 EXPECT_EQ(lastDrop(), drop);
-                EXPECT_FALSE(session.connected);
+                EXPECT_FALSE(state.link.connected);
                 EXPECT_TRUE(form().btn_conn->isEnabled()) << "idle layout";
-                EXPECT_EQ(session.connhandle, 0);
-                EXPECT_EQ(session.redialcount, redials);
+                EXPECT_EQ(state.link.handle, 0);
+                EXPECT_EQ(state.link.redialCount, redials);
             } else {
                 // The redial's own "connecting" text follows the drop's at once.
                 const auto& b = sim.dialogs.balloons.back();
                 EXPECT_EQ((Seen{drop.status, b.title, b.text}), drop);
-                EXPECT_EQ(session.redialcount, redials + 1);
-                EXPECT_NE(session.connhandle, handle);
+                EXPECT_EQ(state.link.redialCount, redials + 1);
+                EXPECT_NE(state.link.handle, handle);
                 EXPECT_TRUE(form().dialupstatus->enabled()) << "the redial is dialling";
                 sim.clock.advance(3000);
-                EXPECT_TRUE(session.connected) << status().toStdString();
+                EXPECT_TRUE(state.link.connected) << status().toStdString();
             }
             form().btn_disconn->click();
         }
@@ -104,14 +104,14 @@ TEST_F(ClientWake, ALiveLinkADialUnderWayAndAnIdleClientStayAsTheyAre) {
     EXPECT_TRUE(form().dialupstatus->enabled());
     EXPECT_TRUE(form().dialupcheck->enabled());
     sim.clock.advance(3500);
-    ASSERT_TRUE(session.connected);
+    ASSERT_TRUE(state.link.connected);
     const auto shown = sim.dialogs.balloons.size();  // the post-connect notice
 
-    const int handle = session.connhandle;
+    const int handle = state.link.handle;
     sim.ras.clearCalls();
     for (SystemChange change : kChanges) fire(change);
-    EXPECT_TRUE(session.connected);
-    EXPECT_EQ(session.connhandle, handle);
+    EXPECT_TRUE(state.link.connected);
+    EXPECT_EQ(state.link.handle, handle);
     EXPECT_EQ(status(), QStringLiteral("连接成功"));
     EXPECT_EQ(sim.dialogs.balloons.size(), shown);
     for (const QString& call : sim.ras.calls())

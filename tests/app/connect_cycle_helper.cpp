@@ -45,9 +45,9 @@
 #include <functional>
 
 #include "app/clientapp.h"
+#include "app/clientstate.h"
 #include "backend/endpoints.h"
 #include "backend/loginform.h"
-#include "core/session.h"
 #include "platform/clock.h"
 #include "platform/iphelper.h"
 #include "platform/platform.h"
@@ -96,8 +96,8 @@ void pointDialUpAt(const QString& state) {
 
 class Driver {
 public:
-    Driver(zenrun::Session& session, zenrun::Platform& platform, zenrun::ClientApp& app)
-        : s_(session), clock_(*platform.clock), f_(app.mainForm()) {}
+    Driver(zenrun::ClientState& state, zenrun::Platform& platform, zenrun::ClientApp& app)
+        : s_(state), clock_(*platform.clock), f_(app.mainForm()) {}
 
     // One connect and disconnect; false (with the reason on standard error) when the link
     // does not come up or does not go.
@@ -113,7 +113,8 @@ public:
         marker("connect", n);
         f_.btn_conn->click();
         marker("dialled", n);
-        if (!waitFor(clock_, [this] { return s_.connected; }, 20000)) {
+        if (!waitFor(
+                clock_, [this] { return s_.link.connected; }, 20000)) {
             const QString protocol =
                 f_.rb_lp2p->isChecked() ? QStringLiteral("L2TP") : QStringLiteral("PPTP");
             fail(QStringLiteral("step %1 (%2, %3): the link did not come up: %4")
@@ -127,7 +128,7 @@ public:
         marker("disconnect", n);
         f_.btn_disconn->click();
         marker("down", n);
-        if (s_.connected || s_.connhandle != 0) {
+        if (s_.link.connected || s_.link.handle != 0) {
             fail(QStringLiteral("step %1: still connected after Disconnect").arg(n));
             return false;
         }
@@ -142,7 +143,7 @@ public:
     }
 
 private:
-    zenrun::Session& s_;
+    zenrun::ClientState& s_;
     Clock& clock_;
     zenrun::Tfrmmain& f_;
 };
@@ -186,22 +187,23 @@ int main(int argc, char** argv) {
         return login.result();
     });
 
-    zenrun::Session session;
-    session.apppath = state + QLatin1Char('/');
-    zenrun::ClientApp app(session, *platform, zenrun::ClientApp::Options{false});
+    zenrun::ClientState records;
+    records.ui.programFolder = state + QLatin1Char('/');
+    zenrun::ClientApp app(records, *platform, zenrun::ClientApp::Options{false});
     if (!app.start()) {
         fail(QStringLiteral("the login did not complete"));
         return 4;
     }
-    if (!waitFor(*platform->clock, [&] { return session.firstshow == QLatin1String("1"); },
-                 10000) ||
+    if (!waitFor(
+            *platform->clock, [&] { return records.ui.firstShow == zenrun::FirstShow::Done; },
+            10000) ||
         app.mainForm().IPAddrTxt->count() == 0) {
         fail(QStringLiteral("the main window did not restore a line"));
         return 4;
     }
     marker("started");
 
-    Driver driver(session, *platform, app);
+    Driver driver(records, *platform, app);
     if (mode == "start") driver.exit();
     for (int n = 0; mode == "cycle" || n < 12; ++n)
         if (!driver.step(n)) return 5;

@@ -13,7 +13,7 @@
 #include <cstdio>
 
 #include "app/clientapp.h"
-#include "core/session.h"
+#include "app/clientstate.h"
 #include "platform/dns.h"
 #include "platform/platform.h"
 #include "ui/mainwindow.h"
@@ -26,10 +26,10 @@ int main(int argc, char** argv) {
     PlatformOptions options;
     options.useHelper = true;
     auto platform = makePlatform(options);
-    Session session;
-    session.apppath = QDir::homePath() + QLatin1Char('/');
-    ClientApp client(session, *platform, ClientApp::Options{false});
-    client.seams().showLogin = [&session] { session.loginok = true; };
+    ClientState state;
+    state.ui.programFolder = QDir::homePath() + QLatin1Char('/');
+    ClientApp client(state, *platform, ClientApp::Options{false});
+    client.seams().showLogin = [&state] { state.account.signedIn = true; };
     if (!client.start()) return 1;
     platform->dns->setNameServers(args.value(0), args.mid(1));
     std::printf("@ dns set\n");

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "app/clientapp.h"
-#include "core/session.h"
+#include "app/clientstate.h"
 #include "lines/linelist.h"
 #include "lines/linemodel.h"
 #include "lines/linetestdata.h"
@@ -63,7 +63,7 @@ inline const QString kLastLineKey = QStringLiteral("SOFTWARE\\ravadeviz");
 // The assembled client on the simulated platform, logged in with a given line list.
 struct ClientFixture : ::testing::Test {
     SimPlatform sim;
-    Session session;
+    ClientState state;
     std::unique_ptr<ClientApp> app;
     QString lineList = demolist();
     // What the login leaves in the session.
@@ -80,26 +80,26 @@ struct ClientFixture : ::testing::Test {
 
     // Logs in, shows the main window and runs its first-show step.
     void start() {
-        app = std::make_unique<ClientApp>(session, sim.platform, ClientApp::Options{false});
+        app = std::make_unique<ClientApp>(state, sim.platform, ClientApp::Options{false});
         app->seams().exitProcess = [](int) {};
         app->seams().showLogin = [this] {
-            session.loginok = true;
-            session.serverhost = serverhost;
-            session.username = username;
-            session.viewcode = viewcode;
-            session.lineini = LineBook::parse(lineList);
+            state.account.signedIn = true;
+            state.account.serverHost = serverhost;
+            state.account.userName = username;
+            state.codes.viewCode = viewcode;
+            state.lines.book = LineBook::parse(lineList);
         };
         ASSERT_TRUE(app->start());
         form().com_game->addItem(QStringLiteral("leftover"));
         sim.clock.advance(1000);
-        ASSERT_EQ(session.firstshow, QStringLiteral("1"));
+        ASSERT_EQ(state.ui.firstShow, FirstShow::Done);
     }
 
     // A new client process on the same machine (registry kept).
     void restart() {
         app.reset();
-        session.firstshow.clear();
-        session.loginok = false;
+        state.ui.firstShow = FirstShow::Pending;
+        state.account.signedIn = false;
         start();
     }
 

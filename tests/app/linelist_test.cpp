@@ -145,11 +145,14 @@ TEST_F(LineList_, SameNamesInTwoAreasAreSeparateAndARepeatedNameReadsItsFirstVal
 TEST(LineParse, L2tpTextsFollowTheLanguage) {
     const QString value = encodeaddr(QStringLiteral("10.0.0.9")) + QStringLiteral(",99%,1,3");
     const QString off = encodeaddr(QStringLiteral("10.0.0.9")) + QStringLiteral(",99%,2,3");
-    EXPECT_EQ(LineList::parseline("a", value, 2)->l2tpstatus, QStringLiteral("yes"));
-    EXPECT_EQ(LineList::parseline("a", off, 2)->l2tpstatus, QStringLiteral("-"));
-    EXPECT_EQ(LineList::parseline("a", value, 1)->l2tpstatus, QStringLiteral("支持"));
-    EXPECT_EQ(LineList::parseline("a", off, 0)->l2tpstatus, QStringLiteral("不支持"));
-    EXPECT_FALSE(LineList::parseline("a", QString(), 1));
+    EXPECT_EQ(LineList::parseline("a", value, Language::English)->l2tpstatus,
+              QStringLiteral("yes"));
+    EXPECT_EQ(LineList::parseline("a", off, Language::English)->l2tpstatus, QStringLiteral("-"));
+    EXPECT_EQ(LineList::parseline("a", value, Language::Simplified)->l2tpstatus,
+              QStringLiteral("支持"));
+    EXPECT_EQ(LineList::parseline("a", off, languageFromIndex(0))->l2tpstatus,
+              QStringLiteral("不支持"));
+    EXPECT_FALSE(LineList::parseline("a", QString(), Language::Simplified));
 }
 
 TEST_F(LineList_, ChangingTheAreaRefillsTheListAndTheLineSelector) {
@@ -194,12 +197,12 @@ TEST_F(LineList_, SearchListsMatchingLinesWhileTheSelectorKeepsAll) {
     start();
     form().linenametxt->setText(QStringLiteral("深圳"));
     form().linenamesearch->click();
-    EXPECT_EQ(session.searcharea, 1);
+    EXPECT_EQ(state.lines.searchArea, 1);
     EXPECT_EQ(form().AreaTxt2->currentIndex(), 1);
     EXPECT_EQ(rows(), QStringList({"深圳1", "深圳2"}));
     EXPECT_EQ(items(form().IPAddrTxt), kSouthKeys);
-    ASSERT_TRUE(session.connnode);
-    EXPECT_EQ(session.connnode->name, QStringLiteral("深圳1"));
+    ASSERT_TRUE(state.lines.connected);
+    EXPECT_EQ(state.lines.connected->name, QStringLiteral("深圳1"));
     EXPECT_EQ(form().IPAddrTxt->currentText(), QStringLiteral("深圳1"));
     EXPECT_EQ(form().com_game->count(), 0);
 
@@ -213,7 +216,7 @@ TEST_F(LineList_, SearchListsMatchingLinesWhileTheSelectorKeepsAll) {
     emit form().linenametxt->returnPressed();
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(items(form().IPAddrTxt), kSouthKeys);
-    EXPECT_EQ(session.connnode->name, QStringLiteral("深圳1"));  // kept: no first line
+    EXPECT_EQ(state.lines.connected->name, QStringLiteral("深圳1"));  // kept: no first line
 
     // The search is case-sensitive.
     form().linenametxt->setText(QStringLiteral("us"));
@@ -227,7 +230,7 @@ TEST_F(LineList_, RefreshReplacesTheListAndAnEmptyReplyKeepsIt) {
     saveLast(QStringLiteral("1"), QStringLiteral("0"));
     start();
     const LineNode inUse = row(QStringLiteral("广州1"));
-    session.connnode = inUse;
+    state.lines.connected = inUse;
 
     sim.http.queueBody(QStringLiteral("flushvpnlistkiv11.php"),
                        QStringLiteral("[欧洲]\n") +
@@ -246,7 +249,7 @@ TEST_F(LineList_, RefreshReplacesTheListAndAnEmptyReplyKeepsIt) {
     EXPECT_EQ(rows(), QStringList({"新广州"}));
     EXPECT_EQ(items(form().IPAddrTxt), QStringList({"新广州"}));
     // The line in use outlives the rebuild.
-    EXPECT_EQ(session.connnode->ip, QStringLiteral("10.2.0.1"));
+    EXPECT_EQ(state.lines.connected->ip, QStringLiteral("10.2.0.1"));
     EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
 
     for (const QString& reply : {QString(), QStringLiteral("<html>busy</html>")}) {
@@ -266,7 +269,7 @@ TEST_F(LineList_, RefreshReplacesTheListAndAnEmptyReplyKeepsIt) {
 TEST_F(LineList_, RefreshWithTheSavedAreaGoneShowsTheFirstArea) {
     saveLast(QStringLiteral("2"), QStringLiteral("0"));
     start();
-    session.langindex = 2;
+    state.ui.language = Language::English;
     sim.http.queueBody(
         QStringLiteral("flushvpnlistkiv11_en.php"),
         QStringLiteral("[Europe]\n") + lineentry(QStringLiteral("DE-1"), QStringLiteral("10.9.0.1"),
@@ -280,7 +283,7 @@ TEST_F(LineList_, RefreshWithTheSavedAreaGoneShowsTheFirstArea) {
 TEST_F(LineList_, ASpeedTestRunningRefusesEveryRefill) {
     saveLast(QStringLiteral("1"), QStringLiteral("0"));
     start();
-    session.pinging = true;
+    state.lines.pinging = true;
     const std::vector<LineNode> before = view().lines();
     const QStringList selector = items(form().IPAddrTxt);
 
@@ -302,10 +305,10 @@ TEST_F(LineList_, ASpeedTestRunningRefusesEveryRefill) {
     EXPECT_TRUE(sim.http.requests.isEmpty());
     EXPECT_EQ(form()._XZ->caption, QStringLiteral("华南"));
 
-    session.langindex = 2;
+    state.ui.language = Language::English;
     choose(form().AreaTxt2, 0);
     EXPECT_EQ(sim.dialogs.boxes.last().text, QStringLiteral("please close bat speed"));
-    session.langindex = 3;
+    state.ui.language = Language::Traditional;
     choose(form().AreaTxt2, 0);
     EXPECT_EQ(sim.dialogs.boxes.last().text, QStringLiteral("請先關閉測速"));
 }

@@ -37,10 +37,10 @@ struct LinesAgainstBackend : ClientFixture {
         serverhost = backend.host();
         username = kUser;
         viewcode = logincodes(kUser, kPass).viewcode;
-        session.serverhost = serverhost;
-        session.viewcode = viewcode;
-        session.langindex = langindex;
-        lineList = gethtml(http, vpnlisturl(session, kUser));
+        state.account.serverHost = serverhost;
+        state.codes.viewCode = viewcode;
+        state.ui.language = languageFromIndex(langindex);
+        lineList = gethtml(http, vpnlisturl(state.account, state.codes, state.ui.language, kUser));
         ASSERT_FALSE(lineList.isEmpty());
         start();
     }
@@ -83,14 +83,14 @@ TEST_F(LinesAgainstBackend, TheDemoListLoadsWithTheSavedAreaAndLine) {
 
 TEST_F(LinesAgainstBackend, RefreshFetchesTheListInTheLanguageAndKeepsItOnAnEmptyReply) {
     login(0);
-    session.langindex = 2;
+    state.ui.language = Language::English;
     form().N14->trigger();
     EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
     EXPECT_EQ(form().AreaTxt2->itemText(0), QStringLiteral("East China"));
     expectDemoData("name_en", QStringLiteral("yes"), QStringLiteral("-"));
 
     // A code the back-end does not accept gives the empty reply: the list stays.
-    session.viewcode = logincodes(kUser, QStringLiteral("wrong")).viewcode;
+    state.codes.viewCode = logincodes(kUser, QStringLiteral("wrong")).viewcode;
     form().N14->trigger();
     ASSERT_EQ(sim.dialogs.boxes.size(), 1);
     EXPECT_EQ(sim.dialogs.boxes[0].text,

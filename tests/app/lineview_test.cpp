@@ -72,7 +72,7 @@ TEST_F(LineView_, HasTheColumnsAndSettingsOfTheLineList) {
 }
 
 TEST_F(LineView_, HeadersAndPopupFollowTheLoginLanguage) {
-    session.langindex = 2;
+    state.ui.language = Language::English;
     start();
     const QStringList headers = {"Line name", "Delay(ms)", "Online rate", "L2TP"};
     for (int c = 0; c < 4; ++c)
@@ -180,7 +180,7 @@ TEST_F(LineView_, ClickingARowPicksItsLineInTheSelector) {
     EXPECT_EQ(form().linelabel->text(), QStringLiteral("当前节点："));
 
     // No focused row: the first line, the label unchanged.
-    session.langindex = 2;
+    state.ui.language = Language::English;
     form().vt1->setCurrentIndex({});
     view().vt1Click();
     EXPECT_EQ(form().IPAddrTxt->currentIndex(), 0);

@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #include "app/clientapp.h"
-#include "core/session.h"
+#include "app/clientstate.h"
 #include "core/textutil.h"
 #include "platform/sim/simplatform.h"
 #include "ui/mainwindow.h"
@@ -25,7 +25,7 @@ namespace {
 // A main window with every seam recording into one trace.
 struct ShellFixture : ::testing::Test {
     SimPlatform sim;
-    Session session;
+    ClientState state;
     QStringList trace;
     std::optional<int> exitCode;
     std::unique_ptr<Tfrmmain> form;
@@ -38,7 +38,7 @@ struct ShellFixture : ::testing::Test {
         };
         s.showLogin = [this] {
             trace << QStringLiteral("showLogin");
-            session.loginok = true;
+            state.account.signedIn = true;
         };
         s.createDialComponents = rec("createDialComponents");
         s.freeDialComponents = rec("freeDialComponents");
@@ -51,7 +51,7 @@ struct ShellFixture : ::testing::Test {
         s.hangUp = rec("hangUp");
         s.disconnect = [this] {
             trace << QStringLiteral("disconnect");
-            session.connected = false;
+            state.link.connected = false;
         };
         s.oneChangeLine = rec("oneChangeLine");
         s.endClient = rec("endClient");
@@ -63,10 +63,11 @@ struct ShellFixture : ::testing::Test {
     }
 
     void build(MainShell::Seams seams) {
-        session.apppath = QStringLiteral("/opt/zenrun/");
+        state.ui.programFolder = QStringLiteral("/opt/zenrun/");
         form = std::make_unique<Tfrmmain>(sim.clock);
         shell = std::make_unique<MainShell>(
-            session, sim.platform, *form, std::move(seams),
+            state.account, state.codes, state.ui, state.lines, state.link, sim.platform, *form,
+            std::move(seams),
             MainShell::PageHosts{QStringLiteral("acct.test"), QStringLiteral("pages.test"),
                                  QStringLiteral("help.test")});
         shell->FormCreate();
@@ -81,19 +82,19 @@ struct ShellFixture : ::testing::Test {
 
 TEST_F(ShellFixture, FirstShowRunsOnceAndNotAgainAfterARestoreFromTheTray) {
     build();
-    session.usercode = md5hex(QStringLiteral("u"));
-    session.passcode = md5hex(QStringLiteral("p"));
-    session.serverhost = QStringLiteral("127.0.0.1:9000");
+    state.codes.userCode = md5hex(QStringLiteral("u"));
+    state.codes.passCode = md5hex(QStringLiteral("p"));
+    state.account.serverHost = QStringLiteral("127.0.0.1:9000");
     form->IPAddrTxt->addItem(QStringLiteral("上海1"));
     trace.clear();
 
     showAndSettle();
     EXPECT_EQ(trace, QStringList({"restoreLastLine", "applyRouteMode", "captureLocalDns"}));
-    EXPECT_EQ(session.firstshow, QStringLiteral("1"));
+    EXPECT_EQ(state.ui.firstShow, FirstShow::Done);
     EXPECT_FALSE(form->mainshow->enabled());
-    const FirstShowCodes codes = firstshowcodes(session.usercode, session.passcode);
-    EXPECT_EQ(session.chaincode1, codes.chaincode1);
-    EXPECT_EQ(session.upcode, codes.upcode);
+    const FirstShowCodes codes = firstshowcodes(state.codes.userCode, state.codes.passCode);
+    EXPECT_EQ(state.codes.chainCode1, codes.chaincode1);
+    EXPECT_EQ(state.codes.upCode, codes.upcode);
     EXPECT_EQ(form->linelabel->text(), QStringLiteral("当前节点：上海1"));
     EXPECT_EQ(form->web1->currentUrl(),
               QStringLiteral("http://127.0.0.1:9000/kivclient11/maintop.htm"));
@@ -102,13 +103,13 @@ TEST_F(ShellFixture, FirstShowRunsOnceAndNotAgainAfterARestoreFromTheTray) {
 
     // Minimise to the tray and come back: a new show event, but nothing runs again.
     trace.clear();
-    session.upcode = QStringLiteral("connect-time code");
+    state.codes.upCode = QStringLiteral("connect-time code");
     form->hide();
     shell->restoreFromTray();
     sim.clock.advance(10000);
     EXPECT_TRUE(trace.isEmpty()) << trace.join(',').toStdString();
-    EXPECT_EQ(session.upcode, QStringLiteral("connect-time code"));
-    EXPECT_EQ(session.firstshow, QStringLiteral("1"));
+    EXPECT_EQ(state.codes.upCode, QStringLiteral("connect-time code"));
+    EXPECT_EQ(state.ui.firstShow, FirstShow::Done);
 }
 
 TEST_F(ShellFixture, HintsShowAtOnce) {
@@ -122,22 +123,22 @@ TEST_F(ShellFixture, AFailingFirstShowStepSkipsOnlyItself) {
     seams.restoreLastLine = [] { throw std::runtime_error("saved index beyond the list"); };
     seams.applyRouteMode = [] { throw std::runtime_error("no route list"); };
     build(std::move(seams));
-    session.langindex = 2;
+    state.ui.language = Language::English;
     form->IPAddrTxt->addItem(QStringLiteral("HK-1"));
     trace.clear();
 
     showAndSettle();
     EXPECT_EQ(trace, QStringList({"selectFirstArea", "captureLocalDns"}));
-    EXPECT_FALSE(session.chaincode1.isEmpty());
+    EXPECT_FALSE(state.codes.chainCode1.isEmpty());
     EXPECT_EQ(form->linelabel->text(), QStringLiteral("Line:HK-1"));
     EXPECT_FALSE(form->web2->currentUrl().isEmpty());
-    EXPECT_EQ(session.firstshow, QStringLiteral("1"));
+    EXPECT_EQ(state.ui.firstShow, FirstShow::Done);
 }
 
 TEST_F(ShellFixture, RouteSelectorFollowsTheProbeFlag) {
     for (const auto& [flag, visible] : {std::pair{"2", true}, {"1", false}, {"", false}}) {
-        session.firstshow.clear();
-        session.routeenable = QString::fromLatin1(flag);
+        state.ui.firstShow = FirstShow::Pending;
+        state.account.routesEnabled = QByteArray(flag) == "2";
         build();
         showAndSettle();
         EXPECT_EQ(form->routetype->isVisible(), visible) << flag;
@@ -148,7 +149,7 @@ TEST_F(ShellFixture, RouteSelectorFollowsTheProbeFlag) {
 TEST_F(ShellFixture, CloseWhileConnectedAnsweredNoMinimisesAndKeepsTheLink) {
     build();
     showAndSettle();
-    session.connected = true;
+    state.link.connected = true;
     trace.clear();
     sim.dialogs.queueAnswer(MsgAnswer::No);
 
@@ -159,13 +160,13 @@ TEST_F(ShellFixture, CloseWhileConnectedAnsweredNoMinimisesAndKeepsTheLink) {
     EXPECT_EQ(box.text, QStringLiteral("VPN正在连接,关闭将断开VPN连接,您确定要关闭吗"));
     EXPECT_EQ(box.icon, MsgIcon::Question);
     EXPECT_EQ(box.buttons, MsgButtons::YesNo);
-    EXPECT_TRUE(session.connected);
+    EXPECT_TRUE(state.link.connected);
     EXPECT_TRUE(form->isMinimized());
     EXPECT_TRUE(trace.isEmpty());
     EXPECT_FALSE(exitCode.has_value());
 
     sim.dialogs.queueAnswer(MsgAnswer::Yes);
-    session.langindex = 2;
+    state.ui.language = Language::English;
     form->close();
     EXPECT_EQ(sim.dialogs.boxes.back().text,
               QStringLiteral("Network is connected, are you sure you want to close it?"));
@@ -176,7 +177,7 @@ TEST_F(ShellFixture, CloseWhileConnectedAnsweredNoMinimisesAndKeepsTheLink) {
 TEST_F(ShellFixture, TrayExitWhileConnectedDisconnectsThenClosesWithoutAsking) {
     build();
     showAndSettle();
-    session.connected = true;
+    state.link.connected = true;
     trace.clear();
 
     form->N7->trigger();
@@ -195,8 +196,8 @@ TEST_F(ShellFixture, TeardownRunsInOrder) {
     form->AreaTxt2->setCurrentIndex(1);
     form->IPAddrTxt->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     form->IPAddrTxt->setCurrentIndex(2);
-    session.pinging = true;
-    session.routesadded = true;
+    state.lines.pinging = true;
+    state.link.routesAdded = true;
     form->RzTrayIcon1->setVisible(true);
     trace.clear();
 
@@ -211,7 +212,7 @@ TEST_F(ShellFixture, TeardownRunsInOrder) {
                                       QStringLiteral("IPCombobox2")),
               QStringLiteral("2"));
     EXPECT_TRUE(sim.hotkeys.registered().isEmpty());
-    EXPECT_FALSE(session.pinging);
+    EXPECT_FALSE(state.lines.pinging);
     EXPECT_FALSE(form->RzTrayIcon1->isVisible());
     EXPECT_EQ(sim.shell.deleted,
               QStringList({"/opt/zenrun/delroute.bat", "/opt/zenrun/route.bat"}));
@@ -233,7 +234,7 @@ TEST_F(ShellFixture, TeardownLeavesRoutesAloneWhenNoneWereAddedAndSurvivesARegis
 TEST_F(ShellFixture, HotKeyPressRunsOneClickLineChange) {
     build();
     ASSERT_TRUE(shell->SetHotKeyClick(0x7A));  // F11
-    EXPECT_EQ(session.hotkeyid, 0);            // first atom 0xC000 minus 0xC000
+    EXPECT_EQ(state.ui.hotKeyId, 0);           // first atom 0xC000 minus 0xC000
     trace.clear();
     EXPECT_TRUE(sim.hotkeys.press(0x7A));
     EXPECT_EQ(trace, QStringList({"oneChangeLine"}));
@@ -245,7 +246,7 @@ TEST_F(ShellFixture, HotKeyPressRunsOneClickLineChange) {
 TEST_F(ShellFixture, AboutBoxAndPagesFollowTheLanguage) {
     build();
     for (const auto& [lang, caption] : {std::pair{0, "关于"}, {1, "关于"}, {2, "About"}}) {
-        session.langindex = lang;
+        state.ui.language = languageFromIndex(lang);
         form->N8->trigger();
         EXPECT_EQ(sim.dialogs.boxes.back().caption, QString::fromUtf8(caption));
         EXPECT_EQ(sim.dialogs.boxes.back().text, QStringLiteral("Zenrun 11.0"));
@@ -261,8 +262,8 @@ TEST_F(ShellFixture, AboutBoxAndPagesFollowTheLanguage) {
 
 TEST(ClientStart, AFailedLoginClosesTheMainWindowWithoutSavingAnything) {
     SimPlatform sim;
-    Session session;
-    ClientApp app(session, sim.platform, {false});
+    ClientState state;
+    ClientApp app(state, sim.platform, {false});
     std::optional<int> exitCode;
     app.seams().exitProcess = [&](int code) { exitCode = code; };
     // The login window is rejected (closed by the user) without a login.

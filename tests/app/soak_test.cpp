@@ -83,17 +83,17 @@ struct Soak : ClientFixture {
         base = sim.clock.now().addMSecs(-sim.clock.elapsedMs());
         start();
         view().setFocusedNode(view().lines().front());
-        session.aclcheck = QStringLiteral("2");
-        session.acltime = QString::number(kRotationMs / kSecond - 10);
-        session.acldelcheck = QStringLiteral("1");
-        session.redialcheck = QStringLiteral("2");
-        session.redialtime = QString::number(kRedialWithinMs / kSecond);
+        state.options.autoChangeEnabled = true;
+        state.options.autoChangeInterval = std::chrono::seconds(kRotationMs / kSecond - 10);
+        state.options.autoChangeCleansBrowser = false;
+        state.options.redialEnabled = true;
+        state.options.redialInterval = std::chrono::seconds(kRedialWithinMs / kSecond);
         // The instant the client itself takes the link for up: the dial monitor's tick.
         form().dialupstatus->setHandler([this] {
-            const bool was = session.connected;
+            const bool was = state.link.connected;
             app->dialMonitor().dialupstatusTimer();
-            if (!was && session.connected)
-                timeline.add(sim.clock.elapsedMs(), Timeline::LinkUp, session.connhandle);
+            if (!was && state.link.connected)
+                timeline.add(sim.clock.elapsedMs(), Timeline::LinkUp, state.link.handle);
         });
         dropper = sim.clock.createTimer(nextDrop());
         dropper->setHandler([this] { drop(); });
@@ -115,7 +115,7 @@ struct Soak : ClientFixture {
             return served(credentials);
         }
         if (r.url.contains(QLatin1String("statuscheck"))) {
-            timeline.add(now(), Timeline::Report, session.connhandle);
+            timeline.add(now(), Timeline::Report, state.link.handle);
             return served(QStringLiteral("ok"));
         }
         if (r.url.contains(QLatin1String("flushvpnlist"))) {
@@ -132,14 +132,14 @@ struct Soak : ClientFixture {
 
     // The link the client holds ends by itself; while it holds none, the next second tries.
     void drop() {
-        const SimRas::Connection* c = sim.ras.connection(session.connhandle);
-        if (!session.connected || !c || !c->up || c->ended) {
+        const SimRas::Connection* c = sim.ras.connection(state.link.handle);
+        if (!state.link.connected || !c || !c->up || c->ended) {
             dropper->setInterval(kSecond);
             return;
         }
-        timeline.add(now(), Timeline::Drop, session.connhandle);
+        timeline.add(now(), Timeline::Drop, state.link.handle);
         dropper->setInterval(nextDrop());
-        sim.ras.dropLink(session.connhandle);
+        sim.ras.dropLink(state.link.handle);
     }
 
     // The connections the simulated service saw end (all of them at the end of the run) go
@@ -181,7 +181,7 @@ struct Soak : ClientFixture {
     void startSpeedTest() {
         // btn_speed is disabled while a link is up; its handler is what a click runs.
         app->speedTest().btn_speedClick();
-        EXPECT_TRUE(session.pinging) << "at " << now() << " ms";
+        EXPECT_TRUE(state.lines.pinging) << "at " << now() << " ms";
     }
 
     void stopSpeedTest() {
@@ -200,7 +200,7 @@ struct Soak : ClientFixture {
         });
         EXPECT_TRUE(measured) << "speed test at " << now() << " ms measured not every line";
         test.btn_speedClick();
-        EXPECT_FALSE(session.pinging);
+        EXPECT_FALSE(state.lines.pinging);
         ++speedTests;
     }
 
@@ -240,7 +240,7 @@ TEST_F(Soak, ADayConnectedKeepsItsTimersAndDoesNotGrow) {
     form().btn_conn->click();
     dropper->setEnabled(true);
     runTo(t0 + 5 * kSecond);
-    ASSERT_TRUE(session.connected);
+    ASSERT_TRUE(state.link.connected);
     sample();
     for (const Step& s : steps) {
         runTo(s.at);
@@ -283,7 +283,7 @@ TEST_F(Soak, ADayConnectedKeepsItsTimersAndDoesNotGrow) {
     EXPECT_TRUE(unanswered.isEmpty()) << unanswered.size() << " of " << drops.size()
                                       << " drops not redialled within 20 s, the first at "
                                       << unanswered.front().toStdString() << " ms";
-    EXPECT_EQ(session.redialcount, static_cast<int>(drops.size()));
+    EXPECT_EQ(state.link.redialCount, static_cast<int>(drops.size()));
     qint64 down = 0;
     for (const Timeline::Link& l : timeline.links()) {
         if (l.ended < 0 || l.ended >= end) continue;
@@ -336,7 +336,7 @@ TEST_F(Soak, ADayConnectedKeepsItsTimersAndDoesNotGrow) {
         "soak: %zu reports (%zu owed), %zu line changes, %zu drops, %d redials, "
         "%zu link-ups, %zu refreshes, %d speed tests (+%d ended by a link-up), "
         "%.1f min down in all; %.1f s of real time\n",
-        reports.size(), owed.size(), rotations.size(), drops.size(), session.redialcount,
+        reports.size(), owed.size(), rotations.size(), drops.size(), state.link.redialCount,
         linkUps.size(), timeline.instants(Timeline::Refresh).size(), speedTests, speedTestsEnded,
         static_cast<double>(down) / kMinute, wallSeconds);
     for (std::size_t h = 0; h < samples.size(); ++h)

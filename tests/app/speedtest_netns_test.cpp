@@ -243,7 +243,7 @@ TEST_F(BatchNetns, DelaysAreNinetyPercentOfTheRoundTripAndASilentLineIsUnknown) 
     QStringList order;
     for (const auto& [address, ms] : delays) order << address;
     if (!setUp(delays, order)) GTEST_SKIP() << (ns ? ns->unusable() : QString()).toStdString();
-    session.langindex = 2;
+    state.ui.language = Language::English;
     form().btn_speed->setText(app->speedTest().startCaption());
     const LineNode silent = row(QStringLiteral("10.200.0.9"));
     toggle();

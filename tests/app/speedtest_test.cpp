@@ -46,7 +46,7 @@ struct SpeedTest_ : ClientFixture {
         return out;
     }
     void setLanguage(int langindex) {
-        session.langindex = langindex;
+        state.ui.language = languageFromIndex(langindex);
         btn()->setText(batch().startCaption());
     }
 };
@@ -64,11 +64,11 @@ TEST_F(SpeedTest_, ToggleCaptionsTimerAndPingingInEveryLanguage) {
         setLanguage(c.lang);
         EXPECT_EQ(batch().startCaption(), QString::fromUtf8(c.startCaption));
         btn()->click();
-        EXPECT_TRUE(session.pinging);
+        EXPECT_TRUE(state.lines.pinging);
         EXPECT_EQ(btn()->text(), QString::fromUtf8(c.stopCaption));
         EXPECT_TRUE(form().Timer1->enabled());
         btn()->click();
-        EXPECT_FALSE(session.pinging);
+        EXPECT_FALSE(state.lines.pinging);
         EXPECT_EQ(btn()->text(), QString::fromUtf8(c.startCaption));
         EXPECT_FALSE(form().Timer1->enabled());
     }
@@ -82,7 +82,7 @@ TEST_F(SpeedTest_, AnEmptyLineSelectorOnlyTakesTheFocus) {
     form().IPAddrTxt->setCurrentIndex(-1);
     form().btn_speed->setFocus();
     btn()->click();
-    EXPECT_FALSE(session.pinging);
+    EXPECT_FALSE(state.lines.pinging);
     EXPECT_EQ(btn()->text(), QStringLiteral("批量测速"));
     EXPECT_FALSE(form().Timer1->enabled());
     EXPECT_TRUE(form().focusWidget() == form().IPAddrTxt);
@@ -133,7 +133,7 @@ TEST_F(SpeedTest_, ResultsBecomeDelaysOrTheFailureTextAndTheListIsResortedEveryT
 
 TEST_F(SpeedTest_, ASilentLineCountsOneLossPerPassInEnglishToo) {
     start();
-    session.langindex = 2;
+    state.ui.language = Language::English;
     btn()->setText(batch().startCaption());
     sim.icmp.setRtt(QStringLiteral("10.1.0.1"), 20);
     sim.icmp.setRtt(QStringLiteral("10.1.0.2"), 20);
@@ -228,7 +228,7 @@ TEST_F(SpeedTest_, StartingRightAfterAStopKeepsOneSweepRunning) {
     const int sent = static_cast<int>(sim.icmp.requests().size()) - before;
     EXPECT_GE(sent, 5);
     EXPECT_LE(sent, 22);
-    EXPECT_TRUE(session.pinging);
+    EXPECT_TRUE(state.lines.pinging);
 }
 
 TEST_F(SpeedTest_, AreaChangesAndSearchesAreRefusedWhileTesting) {
@@ -347,7 +347,7 @@ TEST_F(SpeedTest_, DialogTextsAndRetryTestTheLineNowChosen) {
     };
     for (const Case& c : {Case{1, "速度测试", "重新测试"}, Case{2, "Test Speed", "Retry Test"},
                           Case{3, "速度測試", "重新測試"}}) {
-        session.langindex = c.lang;
+        state.ui.language = languageFromIndex(c.lang);
         form().cesu->click();
         EXPECT_EQ(dialog().windowTitle(), QString::fromUtf8(c.caption));
         EXPECT_EQ(dialog().Button1->text(), QString::fromUtf8(c.button));
@@ -428,7 +428,7 @@ TEST_F(SpeedTest_, TheSeriesSummaryUnderTheSevenLines) {
     for (const Case& c : cases) {
         for (int lang : {1, 2, 3}) {
             SCOPED_TRACE(std::string(c.what) + ", language " + std::to_string(lang));
-            session.langindex = lang;
+            state.ui.language = languageFromIndex(lang);
             sim.icmp.script(address, c.rtts);
             form().cesu->click();
             // The seven lines stay as they were.
@@ -481,9 +481,9 @@ TEST_F(SpeedTest_, WatcherWaitsForTheLinkThenStopsTheTestAndShowsTheAccount) {
             restart();
         else
             start();
-        session.langindex = c.lang;
-        session.userinfo = QStringLiteral("到期时间：2027");
-        session.taskmincheck = c.lang == 2 ? QStringLiteral("2") : QStringLiteral("1");
+        state.ui.language = languageFromIndex(c.lang);
+        state.account.userInfo = QStringLiteral("到期时间：2027");
+        state.options.minimizeToTray = c.lang == 2;
         form().show();
         sim.icmp.hold(QStringLiteral("10.1.0.1"));
         btn()->setText(batch().startCaption());
@@ -492,7 +492,7 @@ TEST_F(SpeedTest_, WatcherWaitsForTheLinkThenStopsTheTestAndShowsTheAccount) {
         form().statuslabel->setText(QStringLiteral("正在连接"));
         sim.clock.advance(3000);
         EXPECT_TRUE(sim.dialogs.balloons.isEmpty());
-        EXPECT_TRUE(session.pinging);
+        EXPECT_TRUE(state.lines.pinging);
 
         form().statuslabel->setText(QString::fromUtf8(c.linkUp));
         sim.clock.advance(1000);
@@ -503,7 +503,7 @@ TEST_F(SpeedTest_, WatcherWaitsForTheLinkThenStopsTheTestAndShowsTheAccount) {
         EXPECT_EQ(sim.dialogs.balloons[0].timeoutMs, 10000);
         EXPECT_EQ(form().RzTrayIcon1->toolTip(), form().windowTitle());
         EXPECT_FALSE(form().Timer2->enabled());
-        EXPECT_FALSE(session.pinging);
+        EXPECT_FALSE(state.lines.pinging);
         EXPECT_FALSE(form().Timer1->enabled());
         EXPECT_EQ(btn()->text(), batch().startCaption());
         EXPECT_EQ(form().isVisible(), c.lang != 2);  // to the tray only when asked
@@ -513,7 +513,7 @@ TEST_F(SpeedTest_, WatcherWaitsForTheLinkThenStopsTheTestAndShowsTheAccount) {
 
 TEST_F(SpeedTest_, WatcherCutsLongBalloonTexts) {
     start();
-    session.userinfo = QString(300, QLatin1Char('x'));
+    state.account.userInfo = QString(300, QLatin1Char('x'));
     form().setWindowTitle(QString(70, QLatin1Char('t')));
     form().statuslabel->setText(QStringLiteral("连接成功"));
     form().Timer2->setEnabled(true);

@@ -35,22 +35,22 @@ struct StatusStrip : ClientFixture, ::testing::WithParamInterface<int> {
     void SetUp() override {
         lineList = striplines();
         username = QStringLiteral("demo");
-        session.langindex = GetParam();
+        state.ui.language = languageFromIndex(GetParam());
         start();
-        session.taskmincheck = QStringLiteral("1");  // the window stays out of the tray
+        state.options.minimizeToTray = false;  // the window stays out of the tray
         // What the login writes, with the demo back-end's account text and a long address.
         const int l = GetParam();
-        form().userlabel->setText(
-            langtext(l, QStringLiteral("UserName："), QStringLiteral("用户名：")) +
-            QStringLiteral("demo  ") +
-            (l == 2   ? QStringLiteral("Expires: 2027-12-31")
-             : l == 3 ? QStringLiteral("到期時間：2027-12-31")
-                      : QStringLiteral("到期时间：2027-12-31")));
-        form().localiplabel->setText(
-            langtext(l, QStringLiteral("Local IP："), QStringLiteral("本地IP为：")) +
-            QStringLiteral("255.255.255.255"));
-        form().statuslabel->setText(
-            langtext(l, QStringLiteral("Disconnected"), QStringLiteral("未连接")));
+        form().userlabel->setText(langtext(languageFromIndex(l), QStringLiteral("UserName："),
+                                           QStringLiteral("用户名：")) +
+                                  QStringLiteral("demo  ") +
+                                  (l == 2   ? QStringLiteral("Expires: 2027-12-31")
+                                   : l == 3 ? QStringLiteral("到期時間：2027-12-31")
+                                            : QStringLiteral("到期时间：2027-12-31")));
+        form().localiplabel->setText(langtext(languageFromIndex(l), QStringLiteral("Local IP："),
+                                              QStringLiteral("本地IP为：")) +
+                                     QStringLiteral("255.255.255.255"));
+        form().statuslabel->setText(langtext(languageFromIndex(l), QStringLiteral("Disconnected"),
+                                             QStringLiteral("未连接")));
     }
 
     void pick(const QString& line) {
@@ -90,18 +90,18 @@ TEST_P(StatusStrip, EveryStateShowsEveryTextWhole) {
     f.btn_conn->click();
     expectWhole(QStringLiteral("connecting"));
     sim.clock.advance(3000);
-    ASSERT_TRUE(session.connected) << f.statuslabel->text().toStdString();
+    ASSERT_TRUE(state.link.connected) << f.statuslabel->text().toStdString();
     // Four billion bytes each way, a hundred hours online.
-    sim.ras.setTraffic(session.connhandle, 4294967295u, 4294967295u);
-    session.conntime -= (100 * 3600 + 61) / 86400.0;
+    sim.ras.setTraffic(state.link.handle, 4294967295u, 4294967295u);
+    state.link.connectTime = state.link.connectTime.addSecs(-(100 * 3600 + 61));
     sim.clock.advance(4000);
     EXPECT_TRUE(f.datalabel->text().contains(QStringLiteral("4294967KB/4294967KB")))
         << f.datalabel->text().toStdString();
     expectWhole(QStringLiteral("connected"));
 
-    sim.ras.dropLink(session.connhandle);
+    sim.ras.dropLink(state.link.handle);
     sim.clock.advance(1);
-    ASSERT_FALSE(session.connected);
+    ASSERT_FALSE(state.link.connected);
     expectWhole(QStringLiteral("dropped"));
 
     // Refused dials, with the traffic of the dropped link still shown beside them.
@@ -146,14 +146,14 @@ TEST_P(StatusStrip, EveryStateShowsEveryTextWhole) {
     sim.ras.setScript(SimRas::connectsAfter());
     f.btn_conn->click();
     sim.clock.advance(3000);
-    ASSERT_TRUE(session.connected);
+    ASSERT_TRUE(state.link.connected);
     f.btn_disconn->click();
     expectWhole(QStringLiteral("disconnected"));
 
     // The back-end's IP check does not answer.
     pick(QStringLiteral("Guangzhou Telecom"));
     f.btn_conn->click();
-    EXPECT_FALSE(session.connected);
+    EXPECT_FALSE(state.link.connected);
     expectWhole(QStringLiteral("IP check unanswered"));
 
     // The first L2TP dial of this computer: the strip while the dial-up service restarts.

@@ -68,12 +68,12 @@ struct WakeBus : ClientFixture {
 TEST_F(WakeBus, LogindsWakeUpChecksTheLinkAtOnceItsGoingToSleepDoesNot) {
     MockLogind logind;
     ASSERT_EQ(logind.proc.state(), QProcess::Running);
-    session.redialcheck = QStringLiteral("1");
+    state.options.redialEnabled = false;
     form().btn_conn->click();
     sim.clock.advance(3000);
-    ASSERT_TRUE(session.connected);
+    ASSERT_TRUE(state.link.connected);
     sim.ras.onLinkEnded = nullptr;  // pppd has not noticed yet
-    sim.ras.dropLink(session.connhandle);
+    sim.ras.dropLink(state.link.handle);
 
     logind.prepareForSleep(true);
     // The same signal from someone who is not logind.
@@ -81,7 +81,7 @@ TEST_F(WakeBus, LogindsWakeUpChecksTheLinkAtOnceItsGoingToSleepDoesNot) {
         QDBusMessage::createSignal(kPath, kManager, QStringLiteral("PrepareForSleep")) << false);
     waitFor([] { return false; }, 1500);
     EXPECT_TRUE(sim.dialogs.balloons.empty());
-    EXPECT_TRUE(session.connected);
+    EXPECT_TRUE(state.link.connected);
 
     QElapsedTimer sinceWake;
     sinceWake.start();
@@ -91,7 +91,7 @@ TEST_F(WakeBus, LogindsWakeUpChecksTheLinkAtOnceItsGoingToSleepDoesNot) {
                 static_cast<long long>(sinceWake.elapsed()));
     EXPECT_EQ(form().statuslabel->text(), QStringLiteral("已断开连接"));
     EXPECT_EQ(sim.dialogs.balloons.back().text, QStringLiteral("已经断开连接"));
-    EXPECT_FALSE(session.connected);
+    EXPECT_FALSE(state.link.connected);
     waitFor([] { return false; }, 500);
     EXPECT_EQ(sim.dialogs.balloons.size(), 1) << "one wake-up, one check";
 }

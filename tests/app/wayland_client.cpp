@@ -13,8 +13,8 @@
 #include <cstdio>
 
 #include "app/clientapp.h"
+#include "app/clientstate.h"
 #include "backend/loginform.h"
-#include "core/session.h"
 #include "platform/linux/waylandinput.h"
 #include "platform/platform.h"
 #include "ui/mainwindow.h"
@@ -63,10 +63,10 @@ int main(int argc, char** argv) {
         std::_Exit(3);
     });
 
-    zenrun::Session& session = zenrun::Session::instance();
-    session.apppath = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    zenrun::ClientState state;
+    state.ui.programFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     const auto platform = zenrun::makePlatform(zenrun::platformOptionsFromEnvironment());
-    zenrun::ClientApp client(session, *platform, {});
+    zenrun::ClientApp client(state, *platform, {});
     if (!client.start()) {
         say("login failed");
         return 1;
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     QTimer shot;
     QObject::connect(&shot, &QTimer::timeout, [&] {
         // After the first-show step (one second) has filled the line list.
-        if (!mapped(&main) || session.firstshow != QLatin1String("1")) return;
+        if (!mapped(&main) || state.ui.firstShow != zenrun::FirstShow::Done) return;
         shot.stop();
         say("main window mapped");
         const bool saved = main.grab().save(out);

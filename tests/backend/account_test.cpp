@@ -17,8 +17,8 @@
 #include "backend/registerform.h"
 #include "backend/registration.h"
 #include "core/langtext.h"
-#include "core/session.h"
 #include "platform/sim/simplatform.h"
+#include "staterecords.h"
 
 namespace zenrun {
 namespace {
@@ -33,7 +33,8 @@ struct Text {
     const char* english;
     const char* chinese;
     QString in(int lang) const {
-        return langtext(lang, QString::fromUtf8(english), QString::fromUtf8(chinese));
+        return langtext(languageFromIndex(lang), QString::fromUtf8(english),
+                        QString::fromUtf8(chinese));
     }
 };
 
@@ -41,16 +42,16 @@ struct Text {
 template <typename Form, typename Logic>
 struct Rig {
     SimPlatform sp;
-    Session session;
+    StateRecords state;
     std::unique_ptr<Form> form;
     std::unique_ptr<Logic> logic;
 
     explicit Rig(int lang) {
-        session.langindex = lang;
+        state.ui.language = languageFromIndex(lang);
         // The login may have moved to the fallback host; the account dialogs never follow.
-        session.serverhost = QStringLiteral("127.0.0.2:9000");
+        state.account.serverHost = QStringLiteral("127.0.0.2:9000");
         form = std::make_unique<Form>();
-        logic = std::make_unique<Logic>(session, sp.platform, *form, kPrimary);
+        logic = std::make_unique<Logic>(state.ui.language, sp.platform, *form, kPrimary);
         form->show();
         form->activateWindow();
         QApplication::processEvents();
@@ -71,7 +72,7 @@ struct Rig {
         QWidget* w = form->focusWidget();
         return w ? w->objectName() : QString();
     }
-    int lang() const { return session.langindex; }
+    int lang() const { return languageIndex(state.ui.language); }
 };
 using RegRig = Rig<TForm2, Registration>;
 using PassRig = Rig<TForm4, PasswordChange>;
@@ -271,8 +272,8 @@ TEST(PasswordChange, ChecksRunInOrderWithTheirMessageAndFocus) {
 
 TEST(PasswordChange, SendsTrimmedFieldsToThePrimaryHostForAnyAccount) {
     PassRig rig(1);
-    rig.session.username = QStringLiteral("someoneelse");
-    rig.session.userpass = QStringLiteral("different");
+    rig.state.account.userName = QStringLiteral("someoneelse");
+    rig.state.account.password = QStringLiteral("different");
     rig.sp.http.queueBody(QStringLiteral("mypass_savekiv11"), QStringLiteral("ok"));
     fill(*rig.form, {" demo ", " old pw ", " secret1 ", " secret1 "});
     rig.submit();
@@ -288,7 +289,7 @@ TEST(PasswordChange, SendsTrimmedFieldsToThePrimaryHostForAnyAccount) {
                               {"Upassword1", "secret1"},
                               {"Upassword2", "secret1"}};
     EXPECT_EQ(r.form, expected);
-    EXPECT_EQ(rig.session.userpass, "different") << "the session is not touched";
+    EXPECT_EQ(rig.state.account.password, "different") << "the session is not touched";
 }
 
 TEST(PasswordChange, EveryReplyWordHasItsMessageAndOnlyOkCloses) {
@@ -438,7 +439,7 @@ TEST(AccountDialogs, TextsFollowTheLanguage) {
 
 TEST(AccountDialogs, EachOpeningIsAFreshModalDialog) {
     SimPlatform sp;
-    Session session;
+    StateRecords state;
     int runs = 0;
     auto typeAndCancel = [&](QDialog& d) {
         ++runs;
@@ -450,9 +451,9 @@ TEST(AccountDialogs, EachOpeningIsAFreshModalDialog) {
     };
     for (int i = 0; i < 2; ++i) {
         sp.dialogs.queueModal(typeAndCancel);
-        showregistration(session, sp.platform, kPrimary, nullptr);
+        showregistration(state.ui.language, sp.platform, kPrimary, nullptr);
         sp.dialogs.queueModal(typeAndCancel);
-        showpassword(session, sp.platform, kPrimary, nullptr);
+        showpassword(state.ui.language, sp.platform, kPrimary, nullptr);
     }
     EXPECT_EQ(runs, 4);
     EXPECT_EQ(sp.dialogs.modalsShown, (QStringList{"Form2", "Form4", "Form2", "Form4"}));

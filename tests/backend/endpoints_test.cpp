@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "backend/mystring.h"
-#include "core/session.h"
 #include "platform/sim/simhttp.h"
+#include "staterecords.h"
 
 using namespace zenrun;
 
@@ -49,13 +49,13 @@ TEST(ProbeHosts, CutsTheFiveFields) {
     for (const Case& c : cases) {
         SimHttp http;
         http.queueBody(QStringLiteral("primary.test"), QString::fromLatin1(c.reply));
-        Session s;
-        ASSERT_TRUE(probehosts(s, http, testhosts())) << c.reply;
-        EXPECT_EQ(s.userpeerip, QLatin1String(c.peer)) << c.reply;
-        EXPECT_EQ(s.newversion, QLatin1String(c.version)) << c.reply;
-        EXPECT_EQ(s.serverhostip, QLatin1String(c.hostip)) << c.reply;
-        EXPECT_EQ(s.updateurl, QLatin1String(c.update)) << c.reply;
-        EXPECT_EQ(s.routeenable, QLatin1String(c.route)) << c.reply;
+        StateRecords s;
+        ASSERT_TRUE(probehosts(s.account, http, testhosts())) << c.reply;
+        EXPECT_EQ(s.account.peerIp, QLatin1String(c.peer)) << c.reply;
+        EXPECT_EQ(s.account.newVersion, QLatin1String(c.version)) << c.reply;
+        EXPECT_EQ(s.account.serverHostIp, QLatin1String(c.hostip)) << c.reply;
+        EXPECT_EQ(s.account.updateUrl, QLatin1String(c.update)) << c.reply;
+        EXPECT_EQ(s.account.routesEnabled, QLatin1String(c.route) == QLatin1String("2")) << c.reply;
     }
 }
 
@@ -64,10 +64,10 @@ TEST(ProbeHosts, PrimaryFirstThenSecondary) {
         SimHttp http;
         http.queueBody(QStringLiteral("primary.test"),
                        QStringLiteral("1.1.1.1-11.0-2.2.2.2-(u)-2"));
-        Session s;
-        ASSERT_TRUE(probehosts(s, http, testhosts()));
-        EXPECT_EQ(s.serverhost, QStringLiteral("primary.test:9000"));
-        EXPECT_EQ(s.serverhost2, QStringLiteral("secondary.test:9000"));
+        StateRecords s;
+        ASSERT_TRUE(probehosts(s.account, http, testhosts()));
+        EXPECT_EQ(s.account.serverHost, QStringLiteral("primary.test:9000"));
+        EXPECT_EQ(s.account.fallbackHost, QStringLiteral("secondary.test:9000"));
         ASSERT_EQ(http.requests.size(), 1);
         EXPECT_EQ(http.requests[0].url, QStringLiteral("http://primary.test:9000") + kProbe);
         EXPECT_EQ(http.requests[0].method, QStringLiteral("GET"));
@@ -79,11 +79,11 @@ TEST(ProbeHosts, PrimaryFirstThenSecondary) {
         SimHttp http;
         if (primaryEmpty) http.queueBody(QStringLiteral("primary.test"), QString());
         http.queueBody(QStringLiteral("secondary.test"), QStringLiteral("3.3.3.3-11.0"));
-        Session s;
-        ASSERT_TRUE(probehosts(s, http, testhosts()));
-        EXPECT_EQ(s.serverhost, QStringLiteral("secondary.test:9000"));
-        EXPECT_EQ(s.serverhost2, QStringLiteral("primary.test:9000"));
-        EXPECT_EQ(s.userpeerip, QStringLiteral("3.3.3.3"));
+        StateRecords s;
+        ASSERT_TRUE(probehosts(s.account, http, testhosts()));
+        EXPECT_EQ(s.account.serverHost, QStringLiteral("secondary.test:9000"));
+        EXPECT_EQ(s.account.fallbackHost, QStringLiteral("primary.test:9000"));
+        EXPECT_EQ(s.account.peerIp, QStringLiteral("3.3.3.3"));
         ASSERT_EQ(http.requests.size(), 2);
         EXPECT_EQ(http.requests[1].url, QStringLiteral("http://secondary.test:9000") + kProbe);
     }
@@ -92,24 +92,24 @@ TEST(ProbeHosts, PrimaryFirstThenSecondary) {
 TEST(ProbeHosts, BothSilentChangesNothing) {
     SimHttp http;
     http.queueBody(QStringLiteral("secondary.test"), QString());
-    Session s;
-    s.serverhost = QStringLiteral("kept");
-    s.userpeerip = QStringLiteral("kept");
-    EXPECT_FALSE(probehosts(s, http, testhosts()));
-    EXPECT_EQ(s.serverhost, QStringLiteral("kept"));
-    EXPECT_EQ(s.userpeerip, QStringLiteral("kept"));
-    EXPECT_TRUE(s.serverhost2.isEmpty());
+    StateRecords s;
+    s.account.serverHost = QStringLiteral("kept");
+    s.account.peerIp = QStringLiteral("kept");
+    EXPECT_FALSE(probehosts(s.account, http, testhosts()));
+    EXPECT_EQ(s.account.serverHost, QStringLiteral("kept"));
+    EXPECT_EQ(s.account.peerIp, QStringLiteral("kept"));
+    EXPECT_TRUE(s.account.fallbackHost.isEmpty());
     EXPECT_EQ(http.requests.size(), 2);
 }
 
 TEST(Endpoints, LanguageForms) {
-    EXPECT_EQ(langpath(paths::kUserCheck, 0),
+    EXPECT_EQ(langpath(paths::kUserCheck, languageFromIndex(0)),
               QStringLiteral("/vpnadmin/useradmin/usercheckkiv11.php"));
-    EXPECT_EQ(langpath(paths::kUserCheck, 1),
+    EXPECT_EQ(langpath(paths::kUserCheck, Language::Simplified),
               QStringLiteral("/vpnadmin/useradmin/usercheckkiv11.php"));
-    EXPECT_EQ(langpath(paths::kVpnList, 2),
+    EXPECT_EQ(langpath(paths::kVpnList, Language::English),
               QStringLiteral("/vpnadmin/useradmin/vpnlistkiv11_en.php"));
-    EXPECT_EQ(langpath(paths::kRouteList, 3),
+    EXPECT_EQ(langpath(paths::kRouteList, Language::Traditional),
               QStringLiteral("/vpnadmin/useradmin/routelistkiv11_tw.php"));
 }
 
@@ -122,16 +122,16 @@ TEST(Endpoints, QueryValuesCannotAddParameters) {
 }
 
 TEST(Endpoints, LineListUrls) {
-    Session s;
-    s.serverhost = QStringLiteral("h.test:9000");
-    s.viewcode = QStringLiteral("0a1b2c3d");
-    s.username = QStringLiteral("a&viewstr=b");
-    s.langindex = 2;
-    EXPECT_EQ(vpnlisturl(s, QStringLiteral("bob")),
+    StateRecords s;
+    s.account.serverHost = QStringLiteral("h.test:9000");
+    s.codes.viewCode = QStringLiteral("0a1b2c3d");
+    s.account.userName = QStringLiteral("a&viewstr=b");
+    s.ui.language = Language::English;
+    EXPECT_EQ(vpnlisturl(s.account, s.codes, s.ui.language, QStringLiteral("bob")),
               QStringLiteral("http://h.test:9000/vpnadmin/useradmin/vpnlistkiv11_en.php"
                              "?viewstr=0a1b2c3d&&viewuser=bob"));
-    s.langindex = 0;
-    EXPECT_EQ(flushvpnlisturl(s),
+    s.ui.language = Language::Simplified;
+    EXPECT_EQ(flushvpnlisturl(s.account, s.codes, s.ui.language),
               QStringLiteral("http://h.test:9000/vpnadmin/useradmin/flushvpnlistkiv11.php"
                              "?viewstr=0a1b2c3d&&viewuser=a%26viewstr%3Db"));
 }

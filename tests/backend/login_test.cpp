@@ -26,27 +26,27 @@ const QString kKey = QStringLiteral("\\Software\\zididov");
 TEST(Login, GoodLoginFillsTheSessionTheMainWindowAndTheLists) {
     LoginRig rig;
     rig.submit(QStringLiteral("  alice "), QStringLiteral(" s3cret "));
-    const Session& s = rig.session;
+    const StateRecords& s = rig.state;
 
-    EXPECT_TRUE(s.loginok);
+    EXPECT_TRUE(s.account.signedIn);
     EXPECT_EQ(rig.form->result(), QDialog::Accepted);
     EXPECT_TRUE(rig.sp.dialogs.boxes.isEmpty());
-    EXPECT_EQ(s.username, "alice");
-    EXPECT_EQ(s.userpass, "s3cret");
-    EXPECT_EQ(s.userinfo, rig.backend.loginReply);
-    EXPECT_EQ(s.serverhost, kPrimary);
-    EXPECT_EQ(s.serverhost2, kSecondary);
-    EXPECT_EQ(s.userpeerip, "198.51.100.7");
-    EXPECT_EQ(s.newversion, "11.0");
-    EXPECT_EQ(s.serverhostip, "10.0.0.9");
-    EXPECT_EQ(s.updateurl, "http://dl.test/z.exe");
-    EXPECT_EQ(s.routeenable, "2");
+    EXPECT_EQ(s.account.userName, "alice");
+    EXPECT_EQ(s.account.password, "s3cret");
+    EXPECT_EQ(s.account.userInfo, rig.backend.loginReply);
+    EXPECT_EQ(s.account.serverHost, kPrimary);
+    EXPECT_EQ(s.account.fallbackHost, kSecondary);
+    EXPECT_EQ(s.account.peerIp, "198.51.100.7");
+    EXPECT_EQ(s.account.newVersion, "11.0");
+    EXPECT_EQ(s.account.serverHostIp, "10.0.0.9");
+    EXPECT_EQ(s.account.updateUrl, "http://dl.test/z.exe");
+    EXPECT_TRUE(s.account.routesEnabled);
     const LoginCodes codes = logincodes(QStringLiteral("alice"), QStringLiteral("s3cret"));
-    EXPECT_EQ(s.usercode, codes.usercode);
-    EXPECT_EQ(s.passcode, codes.passcode);
-    EXPECT_EQ(s.upcode, codes.upcode);
-    EXPECT_EQ(s.upcode2, codes.upcode2);
-    EXPECT_EQ(s.viewcode, codes.viewcode);
+    EXPECT_EQ(s.codes.userCode, codes.usercode);
+    EXPECT_EQ(s.codes.passCode, codes.passcode);
+    EXPECT_EQ(s.codes.upCode, codes.upcode);
+    EXPECT_EQ(s.codes.upCode2, codes.upcode2);
+    EXPECT_EQ(s.codes.viewCode, codes.viewcode);
 
     EXPECT_EQ(rig.main.userlabel->text(), "用户名：alice  " + rig.backend.loginReply);
     EXPECT_EQ(rig.main.statuslabel->text(), "未连接");
@@ -62,19 +62,19 @@ TEST(Login, GoodLoginFillsTheSessionTheMainWindowAndTheLists) {
 
     const auto lists = rig.requestsTo(QStringLiteral("vpnlistkiv11"));
     ASSERT_EQ(lists.size(), 1);
-    EXPECT_EQ(lists[0].url, vpnlisturl(s, QStringLiteral("alice")));
-    EXPECT_EQ(s.lineini.sections(), (QStringList{"华东", "华南"}));
-    const LineNode tokyo = s.lineini.line("华东", "Tokyo-02");
+    EXPECT_EQ(lists[0].url, vpnlisturl(s.account, s.codes, s.ui.language, QStringLiteral("alice")));
+    EXPECT_EQ(s.lines.book.sections(), (QStringList{"华东", "华南"}));
+    const LineNode tokyo = s.lines.book.line("华东", "Tokyo-02");
     ASSERT_TRUE(tokyo);
     EXPECT_EQ(tokyo->ip, decodelineaddr(u"enc2"));
     EXPECT_EQ(tokyo->onlinerate, "90%");
     EXPECT_FALSE(tokyo->l2tp);
     EXPECT_EQ(tokyo->marknum, "1");
 
-    EXPECT_EQ(s.routeini.sections(), (QStringList{"全局加速", "游戏A", "游戏B"}));
+    EXPECT_EQ(s.lines.routeIni.sections(), (QStringList{"全局加速", "游戏A", "游戏B"}));
     QStringList items;
     for (int i = 0; i < rig.main.routetype->count(); ++i) items << rig.main.routetype->itemText(i);
-    EXPECT_EQ(items, s.routeini.sections());
+    EXPECT_EQ(items, s.lines.routeIni.sections());
     EXPECT_EQ(rig.main.routetype->currentIndex(), 0);
     EXPECT_FALSE(rig.main.vercheck->enabled());
 }
@@ -98,7 +98,7 @@ TEST(Login, RouteListOnlyWhenTheProbeOffersRouteModes) {
         rig.backend.probePrimary = QStringLiteral("198.51.100.7-11.0-10.0.0.9-(x)-") + c.flag;
         rig.backend.routes = QString::fromUtf8(c.routes);
         rig.submit(QStringLiteral("alice"), QStringLiteral("pw"));
-        ASSERT_TRUE(rig.session.loginok);
+        ASSERT_TRUE(rig.state.account.signedIn);
         EXPECT_EQ(rig.requestsTo(QStringLiteral("routelistkiv11")).size(), c.requested ? 1 : 0);
         QStringList items;
         for (int i = 0; i < rig.main.routetype->count(); ++i)
@@ -111,8 +111,8 @@ TEST(Login, AnEmptyLineListStillLogsIn) {
     LoginRig rig;
     rig.backend.lines.clear();
     rig.submit(QStringLiteral("alice"), QStringLiteral("pw"));
-    EXPECT_TRUE(rig.session.loginok);
-    EXPECT_TRUE(rig.session.lineini.isEmpty());
+    EXPECT_TRUE(rig.state.account.signedIn);
+    EXPECT_TRUE(rig.state.lines.book.isEmpty());
     EXPECT_TRUE(rig.sp.dialogs.boxes.isEmpty());
 }
 
@@ -127,10 +127,10 @@ TEST(Login, WrongCredentialsShowTheMessageInTheBoxAndTheStatusLine) {
     EXPECT_EQ(rig.sp.dialogs.boxes[0].icon, MsgIcon::Warning);
     EXPECT_EQ(rig.form->Label3->text(), "用户名或密码错误");
     EXPECT_FALSE(rig.form->Label3->isHidden());
-    EXPECT_FALSE(rig.session.loginok);
+    EXPECT_FALSE(rig.state.account.signedIn);
     EXPECT_NE(rig.form->result(), QDialog::Accepted);
-    EXPECT_EQ(rig.session.userpeerip, "198.51.100.7");  // the probe fields stay
-    EXPECT_TRUE(rig.session.username.isEmpty());
+    EXPECT_EQ(rig.state.account.peerIp, "198.51.100.7");  // the probe fields stay
+    EXPECT_TRUE(rig.state.account.userName.isEmpty());
     EXPECT_TRUE(rig.requestsTo(QStringLiteral("vpnlistkiv11")).isEmpty());
     EXPECT_FALSE(rig.sp.registry.keyExists(Hive::CurrentUser, kKey) &&
                  rig.sp.registry.valueExists(Hive::CurrentUser, kKey, "savelang"));
@@ -139,7 +139,7 @@ TEST(Login, WrongCredentialsShowTheMessageInTheBoxAndTheStatusLine) {
     rig.backend.loginReply = QStringLiteral("ok");
     rig.form->edt_pass->setText(QStringLiteral("right"));
     rig.form->btn_login->click();
-    EXPECT_TRUE(rig.session.loginok);
+    EXPECT_TRUE(rig.state.account.signedIn);
 }
 
 TEST(Login, AnyReplyButErrorIsAccountInformation) {
@@ -148,8 +148,8 @@ TEST(Login, AnyReplyButErrorIsAccountInformation) {
         LoginRig rig;
         rig.backend.loginReply = reply;
         rig.submit(QStringLiteral("alice"), QStringLiteral("pw"));
-        EXPECT_TRUE(rig.session.loginok) << reply.toStdString();
-        EXPECT_EQ(rig.session.userinfo, reply);
+        EXPECT_TRUE(rig.state.account.signedIn) << reply.toStdString();
+        EXPECT_EQ(rig.state.account.userInfo, reply);
     }
 }
 
@@ -158,9 +158,9 @@ TEST(Login, PrimaryFailingThePostMovesBothHostsToTheFallback) {
     rig.backend.postFails = {kPrimary};
     rig.submit(QStringLiteral("alice"), QStringLiteral("pw"));
 
-    EXPECT_TRUE(rig.session.loginok);
-    EXPECT_EQ(rig.session.serverhost, kSecondary);
-    EXPECT_EQ(rig.session.serverhost2, kSecondary);
+    EXPECT_TRUE(rig.state.account.signedIn);
+    EXPECT_EQ(rig.state.account.serverHost, kSecondary);
+    EXPECT_EQ(rig.state.account.fallbackHost, kSecondary);
     const auto posts = rig.requestsTo(QStringLiteral("usercheckkiv11"));
     ASSERT_EQ(posts.size(), 2);
     EXPECT_TRUE(posts[1].url.startsWith("http://" + kSecondary + "/"));
@@ -195,10 +195,10 @@ TEST(Login, NetworkMessageWhenNoHostAnswers) {
         ASSERT_EQ(rig.sp.dialogs.boxes.size(), 1);
         EXPECT_EQ(rig.sp.dialogs.boxes[0].text, kNetworkMessage);
         EXPECT_TRUE(rig.form->Label3->isHidden());
-        EXPECT_FALSE(rig.session.loginok);
+        EXPECT_FALSE(rig.state.account.signedIn);
         EXPECT_EQ(rig.requestsTo(QStringLiteral("usercheckkiv11")).size(), c.posts);
-        EXPECT_EQ(rig.session.serverhost, c.probeSilent ? QString() : kPrimary);
-        EXPECT_FALSE(rig.session.viewcode.isEmpty());  // the codes were computed first
+        EXPECT_EQ(rig.state.account.serverHost, c.probeSilent ? QString() : kPrimary);
+        EXPECT_FALSE(rig.state.codes.viewCode.isEmpty());  // the codes were computed first
     }
 }
 
@@ -246,7 +246,7 @@ TEST(Login, EnterInEitherFieldLogsInOnce) {
         QLineEdit* field = inPassword ? rig.form->edt_pass : rig.form->edt_user;
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(field, &press);
-        EXPECT_TRUE(rig.session.loginok) << (inPassword ? "password" : "user name");
+        EXPECT_TRUE(rig.state.account.signedIn) << (inPassword ? "password" : "user name");
         EXPECT_EQ(rig.requestsTo(QStringLiteral("usercheckkiv11")).size(), 1);
     }
 }
@@ -272,7 +272,7 @@ TEST(Login, ExitAndPageButtons) {
     rig.form->show();
     rig.form->btn_exit->click();
     EXPECT_FALSE(rig.form->isVisible());
-    EXPECT_FALSE(rig.session.loginok);
+    EXPECT_FALSE(rig.state.account.signedIn);
     EXPECT_TRUE(rig.sp.http.requests.isEmpty());
 }
 
@@ -297,7 +297,7 @@ TEST(Login, TheWindowStaysWhileAnAttemptWaits) {
     rig.form->edt_pass->setText(QStringLiteral("pw"));
     rig.form->btn_login->click();
     EXPECT_EQ(presses, 1);
-    EXPECT_TRUE(rig.session.loginok);
+    EXPECT_TRUE(rig.state.account.signedIn);
     EXPECT_EQ(rig.form->result(), QDialog::Accepted);
     EXPECT_TRUE(rig.form->btn_login->isEnabled());
 }
@@ -315,8 +315,8 @@ TEST(UpdateNotice, OutdatedVersionAndDownloadEndsTheLoginWithoutCredentials) {
 
     EXPECT_EQ(rig.sp.dialogs.modalsShown, QStringList{"Form6"});
     EXPECT_EQ(rig.sp.shell.opened, QStringList{"http://dl.test/new.exe"});
-    EXPECT_EQ(rig.session.updateflag, "2");
-    EXPECT_FALSE(rig.session.loginok);
+    EXPECT_TRUE(rig.state.account.updateChosen);
+    EXPECT_FALSE(rig.state.account.signedIn);
     EXPECT_FALSE(rig.form->isVisible());
     EXPECT_TRUE(rig.requestsTo(QStringLiteral("usercheckkiv11")).isEmpty());
     EXPECT_TRUE(rig.main.vercheck->enabled());
@@ -325,15 +325,15 @@ TEST(UpdateNotice, OutdatedVersionAndDownloadEndsTheLoginWithoutCredentials) {
 
 TEST(UpdateNotice, CancelContinuesAndTheReminderBalloonsTwice) {
     LoginRig rig;
-    VersionReminder reminder(rig.session, rig.sp.dialogs, *rig.main.vercheck);
+    VersionReminder reminder(rig.state.account, rig.state.ui, rig.sp.dialogs, *rig.main.vercheck);
     rig.backend.probePrimary =
         QStringLiteral("198.51.100.7-11.1-10.0.0.9-(http://dl.test/new.exe)-2");
-    rig.session.updateflag = QStringLiteral("1");
+    rig.state.account.updateChosen = false;
     rig.sp.dialogs.queueModal(pressNotice(false));
     rig.submit(QStringLiteral("alice"), QStringLiteral("pw"));
 
-    EXPECT_TRUE(rig.session.loginok);
-    EXPECT_EQ(rig.session.updateflag, "1");
+    EXPECT_TRUE(rig.state.account.signedIn);
+    EXPECT_FALSE(rig.state.account.updateChosen);
     EXPECT_TRUE(rig.sp.shell.opened.isEmpty());
     ASSERT_TRUE(rig.main.vercheck->enabled());
 
@@ -360,14 +360,15 @@ TEST(UpdateNotice, OtherVersionsNeitherNoticeNorRemind) {
     for (const char* version : {"11.2", "11.10", "11.0", "", "11.1 "}) {
         SCOPED_TRACE(version);
         LoginRig rig;
-        VersionReminder reminder(rig.session, rig.sp.dialogs, *rig.main.vercheck);
+        VersionReminder reminder(rig.state.account, rig.state.ui, rig.sp.dialogs,
+                                 *rig.main.vercheck);
         rig.backend.probePrimary =
             QStringLiteral("198.51.100.7-%1-10.0.0.9-(http://dl.test/new.exe)-2")
                 .arg(QString::fromUtf8(version));
         if (QByteArray(version).isEmpty())
             rig.backend.probePrimary = QStringLiteral("198.51.100.7");
         rig.submit(QStringLiteral("alice"), QStringLiteral("pw"));
-        EXPECT_TRUE(rig.session.loginok);
+        EXPECT_TRUE(rig.state.account.signedIn);
         EXPECT_TRUE(rig.sp.dialogs.modalsShown.isEmpty());
         EXPECT_FALSE(rig.main.vercheck->enabled());
         rig.sp.clock.advance(60000);
@@ -391,11 +392,11 @@ TEST(UpdateNotice, TextsFollowTheLanguage) {
          totraditional("下次再说")},
     };
     for (const Case& c : cases) {
-        Session s;
-        s.langindex = c.langindex;
+        StateRecords s;
+        s.ui.language = languageFromIndex(c.langindex);
         SimShell shell;
         TForm6 form;
-        UpdateNotice notice(s, shell, form);
+        UpdateNotice notice(s.account, s.ui, shell, form);
         form.show();  // the show event sets the texts
         EXPECT_EQ(form.windowTitle(), c.caption);
         EXPECT_EQ(form.sLabel1->text(), c.label);
@@ -404,12 +405,12 @@ TEST(UpdateNotice, TextsFollowTheLanguage) {
         form.close();
     }
     // An unusable address still counts as the choice to download.
-    Session s;
+    StateRecords s;
     SimShell shell;
     TForm6 form;
-    UpdateNotice notice(s, shell, form);
+    UpdateNotice notice(s.account, s.ui, shell, form);
     notice.sButton1Click();
-    EXPECT_EQ(s.updateflag, "2");
+    EXPECT_TRUE(s.account.updateChosen);
     EXPECT_EQ(shell.opened, QStringList{QString()});
 }
 
@@ -424,8 +425,8 @@ TEST(LoginOptions, SecondStartRestoresWhatWasTypedOnlyWhenRemembered) {
         rig.form->lang->setCurrentIndex(2);
         rig.login->localisation().langChange();
         rig.submit(QStringLiteral("  bob "), QStringLiteral(" p w "));
-        ASSERT_TRUE(rig.session.loginok);
-        EXPECT_EQ(rig.session.username, "bob");
+        ASSERT_TRUE(rig.state.account.signedIn);
+        EXPECT_EQ(rig.state.account.userName, "bob");
 
         RegStore& reg = rig.sp.registry;
         EXPECT_EQ(reg.readInteger(Hive::CurrentUser, kKey, "savepassword"), remember ? 1 : 0);
@@ -433,13 +434,13 @@ TEST(LoginOptions, SecondStartRestoresWhatWasTypedOnlyWhenRemembered) {
         EXPECT_EQ(reg.readString(Hive::CurrentUser, kKey, "savelang"), "2");
 
         // Next start: a fresh session and window over the same store.
-        rig.session.langindex = 0;
+        rig.state.ui.language = Language::Simplified;
         rig.open();
         EXPECT_EQ(rig.form->chkpass->isChecked(), remember);
         EXPECT_EQ(rig.form->edt_user->text(), remember ? "  bob " : "");
         EXPECT_EQ(rig.form->edt_pass->text(), remember ? " p w " : "");
         EXPECT_EQ(rig.form->lang->currentIndex(), 2);
-        EXPECT_EQ(rig.session.langindex, 3);
+        EXPECT_EQ(rig.state.ui.language, Language::Traditional);
     }
 }
 
@@ -490,7 +491,7 @@ TEST(LoginOptions, UnreadableOptionsLeaveTheWindowAsDesigned) {
         c.store(rig.sp.registry);
         rig.open();
         EXPECT_EQ(rig.form->chkpass->isChecked(), c.checked);
-        EXPECT_EQ(rig.session.langindex, c.langindex);
+        EXPECT_EQ(rig.state.ui.language, languageFromIndex(c.langindex));
         EXPECT_EQ(rig.form->lang->currentIndex(), c.langindex == 0 ? 0 : c.langindex - 1);
         EXPECT_EQ(rig.form->btn_login->text(), c.langindex == 2 ? "Login" : "登  陆");
     }

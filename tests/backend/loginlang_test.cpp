@@ -115,7 +115,7 @@ TEST(Localisation, EachLanguageSetsEveryTextOfBothWindows) {
         SCOPED_TRACE("langindex " + std::to_string(langindex));
         rig.form->lang->setCurrentIndex(index);
         Q_EMIT rig.form->lang->activated(index);
-        EXPECT_EQ(rig.session.langindex, langindex);
+        EXPECT_EQ(rig.state.ui.language, languageFromIndex(langindex));
 
         for (const Row& r : kTable) {
             QObject* window = r.login ? static_cast<QObject*>(rig.form.get()) : &rig.main;
@@ -161,7 +161,7 @@ TEST(Localisation, TraditionalExceptionsUseTheirOwnSource) {
 TEST(Localisation, NoStoredLanguageKeepsTheDesignedTexts) {
     LoginRig rig;
     rig.open();
-    EXPECT_EQ(rig.session.langindex, 0);
+    EXPECT_EQ(rig.state.ui.language, Language::Simplified);
     EXPECT_EQ(rig.form->lang->currentIndex(), 0);
     EXPECT_EQ(rig.form->btn_login->text(), "登  陆");
     EXPECT_EQ(rig.form->sGroupBox1->title(), "登陆");
@@ -184,7 +184,7 @@ TEST(Localisation, DoubleClickTogglesBetweenTheFirstTwoItems) {
                         Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(rig.form->lang, &dbl);
         EXPECT_EQ(rig.form->lang->currentIndex(), c[1]) << "from " << c[0];
-        EXPECT_EQ(rig.session.langindex, c[1] + 1);
+        EXPECT_EQ(rig.state.ui.language, languageFromIndex(c[1] + 1));
         EXPECT_EQ(rig.main.btn_disconn->text(), c[1] == 1 ? "Disconnect" : "断 开");
     }
 }
@@ -198,14 +198,14 @@ TEST(Localisation, MessagesConvertOnlyTheirChineseLiteral) {
     rig.form->lang->setCurrentIndex(2);
     rig.login->localisation().langChange();
     rig.submit(QStringLiteral("张国荣"), QStringLiteral("pw"));
-    ASSERT_TRUE(rig.session.loginok);
+    ASSERT_TRUE(rig.state.account.signedIn);
     EXPECT_EQ(rig.main.userlabel->text(),
               totraditional(QStringLiteral("用户名：")) + "张国荣  " + rig.backend.loginReply);
     EXPECT_EQ(rig.main.localiplabel->text(),
               totraditional(QStringLiteral("本地IP为：")) + "198.51.100.7");
     EXPECT_EQ(rig.main.statuslabel->text(), totraditional(QStringLiteral("未连接")));
-    EXPECT_EQ(rig.session.userinfo, rig.backend.loginReply);
-    EXPECT_EQ(rig.session.username, "张国荣");
+    EXPECT_EQ(rig.state.account.userInfo, rig.backend.loginReply);
+    EXPECT_EQ(rig.state.account.userName, "张国荣");
     // Where the conversion works, these texts would have changed had they been converted.
     if (totraditional(QStringLiteral("户")) != QStringLiteral("户")) {
         EXPECT_NE(totraditional(rig.backend.loginReply), rig.backend.loginReply);
@@ -246,7 +246,7 @@ TEST(Localisation, LanguageProbeButton) {
                                       tosimplified(QStringLiteral("漢字繁簡轉換"))}));
     else
         EXPECT_EQ(texts, QStringList{"其它"});
-    EXPECT_EQ(rig.session.langindex, 0);
+    EXPECT_EQ(rig.state.ui.language, Language::Simplified);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include "backend/login.h"
 #include "backend/loginform.h"
 #include "backend/updatenotice.h"
-#include "core/session.h"
 #include "platform/sim/simplatform.h"
+#include "staterecords.h"
 #include "ui/mainwindow.h"
 #include "ui/webpane.h"
 
@@ -66,7 +66,7 @@ struct FakeBackend {
 // is made on demand so a test can prepare the stored options first.
 struct LoginRig {
     SimPlatform sp;
-    Session session;
+    StateRecords state;
     Tfrmmain main{sp.clock};
     FakeBackend backend;
     std::unique_ptr<Tfrmlogin> form;
@@ -77,7 +77,8 @@ struct LoginRig {
     Login& open() {
         login.reset();
         form = std::make_unique<Tfrmlogin>();
-        login = std::make_unique<Login>(session, sp.platform, *form, main, testhosts());
+        login = std::make_unique<Login>(state.account, state.codes, state.ui, state.lines,
+                                        sp.platform, *form, main, testhosts());
         return *login;
     }
     // Types into the fields and presses the login button.

@@ -51,17 +51,18 @@ TEST(MessageBoxes, QtsButtonsSpeakTheInterfaceLanguage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.langindex);
-        ASSERT_TRUE(useqttranslations(c.langindex)) << "qt6-translations-l10n is missing";
+        ASSERT_TRUE(useqttranslations(languageFromIndex(c.langindex)))
+            << "qt6-translations-l10n is missing";
         const Seen seen =
             showbox(dialogs, QStringLiteral("Zenrun 11.0"), QStringLiteral("?"), MsgButtons::YesNo);
         EXPECT_EQ(seen.buttons, c.buttons);
     }
     // Simplified and traditional differ where Qt's words do.
-    useqttranslations(1);
+    useqttranslations(Language::Simplified);
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("确定"));
-    useqttranslations(3);
+    useqttranslations(Language::Traditional);
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("確定"));
-    useqttranslations(2);
+    useqttranslations(Language::English);
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("OK"));
 }
 

@@ -12,10 +12,10 @@
 #include "backend/registerform.h"
 #include "backend/registration.h"
 #include "backendfixture.h"
-#include "core/session.h"
 #include "core/textutil.h"
 #include "platform/linux/qthttp.h"
 #include "platform/sim/simplatform.h"
+#include "staterecords.h"
 
 namespace zenrun {
 namespace {
@@ -31,7 +31,7 @@ const QString kUserCheck = QString::fromLatin1(paths::kUserCheck);
 // The simulated desktop (boxes, clock) with real HTTP.
 struct Rig {
     SimPlatform sp;
-    Session session;
+    StateRecords state;
 
     Rig() { sp.owned->http = std::make_unique<QtHttp>(); }
 
@@ -40,7 +40,7 @@ struct Rig {
                                           const QString& pass = QStringLiteral("secret1"),
                                           const QString& mobile = QStringLiteral("13800000000")) {
         TForm2 form;
-        Registration logic(session, sp.platform, form, host);
+        Registration logic(state.ui.language, sp.platform, form, host);
         form.show();
         form.UserID->setText(user);
         form.Upassword->setText(pass);
@@ -52,7 +52,7 @@ struct Rig {
     std::pair<QString, bool> password(const QString& host, const QString& user, const QString& old,
                                       const QString& fresh) {
         TForm4 form;
-        PasswordChange logic(session, sp.platform, form, host);
+        PasswordChange logic(state.ui.language, sp.platform, form, host);
         form.show();
         form.UserID->setText(user);
         form.Upassword->setText(old);
@@ -82,7 +82,7 @@ TEST(AccountDialogsAgainstBackend, RegistrationRepliesOkThenNameTaken) {
     EXPECT_NE(rig.signin(b, QStringLiteral("Player7"), QStringLiteral("secret1")), "error")
         << "the new account signs in";
 
-    rig.session.langindex = 2;
+    rig.state.ui.language = Language::English;
     const auto again = rig.registration(b.host(), QStringLiteral("Player7"));
     EXPECT_EQ(again.first, "User name already exists, please re-enter a new name");
     EXPECT_FALSE(again.second);
@@ -96,7 +96,7 @@ TEST(AccountDialogsAgainstBackend, RegistrationSwitchedOff) {
     BackendFixture b({data, {}});
     START(b);
     Rig rig;
-    rig.session.langindex = 3;
+    rig.state.ui.language = Language::Traditional;
     const auto reply = rig.registration(b.host(), QStringLiteral("newbie1"));
     const QString simplified = QStringLiteral("已经停止注册功能，请联系客服");
     EXPECT_EQ(reply.first, totraditional(simplified));
@@ -132,7 +132,7 @@ TEST(AccountDialogsAgainstBackend, PasswordChangeOkThenTheOldOneIsWrong) {
     EXPECT_TRUE(changed.second);
     EXPECT_NE(rig.signin(b, QStringLiteral("demo"), QStringLiteral("newpass9")), "error");
 
-    rig.session.langindex = 2;
+    rig.state.ui.language = Language::English;
     const auto stale = rig.password(b.host(), QStringLiteral("demo"), QStringLiteral("demo123"),
                                     QStringLiteral("another1"));
     EXPECT_EQ(stale.first, "The user name or password is incorrect, please check and try again");

@@ -11,9 +11,9 @@
 #include "backend/endpoints.h"
 #include "backend/mystring.h"
 #include "backendfixture.h"
-#include "core/session.h"
 #include "core/textutil.h"
 #include "platform/linux/qthttp.h"
+#include "staterecords.h"
 
 using namespace zenrun;
 using zenrun::testing::BackendFixture;
@@ -26,7 +26,7 @@ const QString kSepB = QStringLiteral("5d3c9b27f0e61a48d9b5c03e7a2f6d18");
 const QString kOverLimit = QStringLiteral("7f1c04e9ab3d58c26e90f7a41b8d3c65");
 
 QString path(const char* p, int langindex = 0) {
-    return langpath(p, langindex);
+    return langpath(p, languageFromIndex(langindex));
 }
 
 QString post(BackendFixture& b, const QString& p, const FormFields& form) {
@@ -42,13 +42,13 @@ QString get(BackendFixture& b, const QString& p, int timeoutMs = kGetReadTimeout
 }
 
 // A session as the login leaves it for `user`.
-void signin(Session& s, const BackendFixture& b, const QString& user, const QString& pass,
+void signin(StateRecords& s, const BackendFixture& b, const QString& user, const QString& pass,
             int langindex = 0) {
-    s.serverhost = b.host();
-    s.username = user;
-    s.userpass = pass;
-    s.langindex = langindex;
-    s.viewcode = logincodes(user, pass).viewcode;
+    s.account.serverHost = b.host();
+    s.account.userName = user;
+    s.account.password = pass;
+    s.ui.language = languageFromIndex(langindex);
+    s.codes.viewCode = logincodes(user, pass).viewcode;
 }
 
 QString checkcode(const QString& user, const QString& pass) {
@@ -125,15 +125,16 @@ TEST(BackendProbe, PrimaryAnswers) {
     START(secondary);
     const Hosts hosts = probepair(primary, secondary);
     QtHttp http;
-    Session s;
-    ASSERT_TRUE(probehosts(s, http, hosts));
-    EXPECT_EQ(s.serverhost, primary.host());
-    EXPECT_EQ(s.serverhost2, secondary.host());
-    EXPECT_EQ(s.userpeerip, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(s.newversion, QStringLiteral("11.0"));
-    EXPECT_EQ(s.serverhostip, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(s.updateurl, QStringLiteral("http://127.0.0.1:9000/kivclient11/zenrun_11_1.tar.gz"));
-    EXPECT_EQ(s.routeenable, QStringLiteral("2"));
+    StateRecords s;
+    ASSERT_TRUE(probehosts(s.account, http, hosts));
+    EXPECT_EQ(s.account.serverHost, primary.host());
+    EXPECT_EQ(s.account.fallbackHost, secondary.host());
+    EXPECT_EQ(s.account.peerIp, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(s.account.newVersion, QStringLiteral("11.0"));
+    EXPECT_EQ(s.account.serverHostIp, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(s.account.updateUrl,
+              QStringLiteral("http://127.0.0.1:9000/kivclient11/zenrun_11_1.tar.gz"));
+    EXPECT_TRUE(s.account.routesEnabled);
 }
 
 TEST(BackendProbe, OnlySecondaryAnswers) {
@@ -144,11 +145,11 @@ TEST(BackendProbe, OnlySecondaryAnswers) {
     START(secondary);
     const Hosts hosts = probepair(primary, secondary);
     QtHttp http;
-    Session s;
-    ASSERT_TRUE(probehosts(s, http, hosts));
-    EXPECT_EQ(s.serverhost, secondary.host());
-    EXPECT_EQ(s.serverhost2, primary.host());
-    EXPECT_EQ(s.routeenable, QStringLiteral("2"));
+    StateRecords s;
+    ASSERT_TRUE(probehosts(s.account, http, hosts));
+    EXPECT_EQ(s.account.serverHost, secondary.host());
+    EXPECT_EQ(s.account.fallbackHost, primary.host());
+    EXPECT_TRUE(s.account.routesEnabled);
 }
 
 TEST(BackendProbe, NeitherAnswersLeavesTheSessionAlone) {
@@ -160,16 +161,16 @@ TEST(BackendProbe, NeitherAnswersLeavesTheSessionAlone) {
     ASSERT_TRUE(secondary.setFault(netcheck, QStringLiteral("status:503")));
     const Hosts hosts = probepair(primary, secondary);
     QtHttp http;
-    Session s;
-    s.serverhost = QStringLiteral("unchanged");
-    EXPECT_FALSE(probehosts(s, http, hosts));
-    EXPECT_EQ(s.serverhost, QStringLiteral("unchanged"));
-    EXPECT_TRUE(s.userpeerip.isEmpty());
+    StateRecords s;
+    s.account.serverHost = QStringLiteral("unchanged");
+    EXPECT_FALSE(probehosts(s.account, http, hosts));
+    EXPECT_EQ(s.account.serverHost, QStringLiteral("unchanged"));
+    EXPECT_TRUE(s.account.peerIp.isEmpty());
 
     // Switched back at run time, the primary answers again.
     ASSERT_TRUE(primary.setFault(netcheck, QStringLiteral("none")));
-    EXPECT_TRUE(probehosts(s, http, hosts));
-    EXPECT_EQ(s.serverhost, primary.host());
+    EXPECT_TRUE(probehosts(s.account, http, hosts));
+    EXPECT_EQ(s.account.serverHost, primary.host());
 }
 
 // ---- Login --------------------------------------------------------------------------
@@ -208,9 +209,10 @@ TEST(BackendLineList, ListsEveryDemoLineWithRecoverableAddresses) {
     BackendFixture b;
     START(b);
     QtHttp http;
-    Session s;
+    StateRecords s;
     signin(s, b, QStringLiteral("demo"), QStringLiteral("demo123"));
-    for (const QString& url : {vpnlisturl(s, s.username), flushvpnlisturl(s)}) {
+    for (const QString& url : {vpnlisturl(s.account, s.codes, s.ui.language, s.account.userName),
+                               flushvpnlisturl(s.account, s.codes, s.ui.language)}) {
         const QString reply = gethtml(http, url);
         ASSERT_FALSE(reply.isEmpty()) << url.toStdString();
         const IniDocument ini = IniDocument::parse(reply);
@@ -240,9 +242,10 @@ TEST(BackendLineList, LanguageForms) {
          {std::tuple{1, QString(), QStringLiteral("华东")},
           std::tuple{2, QStringLiteral("_en"), QStringLiteral("East China")},
           std::tuple{3, QStringLiteral("_tw"), QStringLiteral("華東")}}) {
-        Session s;
+        StateRecords s;
         signin(s, b, QStringLiteral("demo"), QStringLiteral("demo123"), langindex);
-        const IniDocument ini = IniDocument::parse(gethtml(http, vpnlisturl(s, s.username)));
+        const IniDocument ini = IniDocument::parse(
+            gethtml(http, vpnlisturl(s.account, s.codes, s.ui.language, s.account.userName)));
         ASSERT_FALSE(ini.isEmpty()) << "lang " << langindex;
         EXPECT_EQ(ini.sections().first(), firstArea);
         for (const DemoLine& l : demolines(suffix))
@@ -257,14 +260,17 @@ TEST(BackendLineList, WrongViewstrOrUserGivesTheEmptyReply) {
     BackendFixture b;
     START(b);
     QtHttp http;
-    Session s;
+    StateRecords s;
     signin(s, b, QStringLiteral("demo"), QStringLiteral("demo123"));
-    s.viewcode = logincodes(QStringLiteral("demo"), QStringLiteral("demo124")).viewcode;
-    EXPECT_EQ(gethtml(http, vpnlisturl(s, s.username)), QString());
+    s.codes.viewCode = logincodes(QStringLiteral("demo"), QStringLiteral("demo124")).viewcode;
+    EXPECT_EQ(gethtml(http, vpnlisturl(s.account, s.codes, s.ui.language, s.account.userName)),
+              QString());
     signin(s, b, QStringLiteral("demo"), QStringLiteral("demo123"));
-    EXPECT_EQ(gethtml(http, vpnlisturl(s, QStringLiteral("nobody"))), QString());
-    s.viewcode.clear();
-    EXPECT_EQ(gethtml(http, flushvpnlisturl(s)), QString());
+    EXPECT_EQ(
+        gethtml(http, vpnlisturl(s.account, s.codes, s.ui.language, QStringLiteral("nobody"))),
+        QString());
+    s.codes.viewCode.clear();
+    EXPECT_EQ(gethtml(http, flushvpnlisturl(s.account, s.codes, s.ui.language)), QString());
 }
 
 TEST(BackendLineList, UserNameCannotAddOrChangeAParameter) {
@@ -279,9 +285,9 @@ TEST(BackendLineList, UserNameCannotAddOrChangeAParameter) {
     for (const auto& [user, pass] :
          {std::pair{tricky, QStringLiteral("pw123456")},
           std::pair{QStringLiteral("张三"), QStringLiteral("密码123456")}}) {
-        Session s;
+        StateRecords s;
         signin(s, b, user, pass);
-        const QString url = vpnlisturl(s, user);
+        const QString url = vpnlisturl(s.account, s.codes, s.ui.language, user);
         EXPECT_EQ(url.count(QLatin1Char('&')), 2) << url.toStdString();
         EXPECT_TRUE(url.contains(QStringLiteral("&&viewuser=")));
         EXPECT_EQ(IniDocument::parse(gethtml(http, url)).sections().size(), 4) << url.toStdString();
@@ -464,9 +470,10 @@ TEST(BackendAccounts, PasswordChange) {
     EXPECT_EQ(login(QStringLiteral("newpass1")).left(5), QStringLiteral("到期时间："));
     // The line list now wants the viewstr of the new password.
     QtHttp http;
-    Session s;
+    StateRecords s;
     signin(s, b, QStringLiteral("demo"), QStringLiteral("newpass1"));
-    EXPECT_FALSE(gethtml(http, vpnlisturl(s, s.username)).isEmpty());
+    EXPECT_FALSE(
+        gethtml(http, vpnlisturl(s.account, s.codes, s.ui.language, s.account.userName)).isEmpty());
 }
 
 // ---- Pages and the code page --------------------------------------------------------
@@ -481,9 +488,10 @@ TEST(BackendWire, PagesAndRepliesAreGbk) {
         EXPECT_TRUE(r.ok) << p.toStdString();
         return r.body.toLatin1();
     };
-    Session s;
+    StateRecords s;
     signin(s, b, QStringLiteral("demo"), QStringLiteral("demo123"));
-    const QByteArray list = bytes(vpnlisturl(s, s.username).mid(b.url({}).size()));
+    const QByteArray list = bytes(
+        vpnlisturl(s.account, s.codes, s.ui.language, s.account.userName).mid(b.url({}).size()));
     EXPECT_TRUE(list.startsWith(QByteArray(gbk.encode(QStringLiteral("[华东]\r\n")))));
     EXPECT_TRUE(bytes(path(paths::kRouteList, 3))
                     .startsWith(QByteArray(gbk.encode(QStringLiteral("[全局加速]")))));
@@ -526,13 +534,15 @@ TEST(BackendFaults, EachSwitchReachesTheClientAsItsFailurePath) {
 TEST(BackendFaults, StallPastTheReadTimeoutGivesAnEmptyReplyNotAHang) {
     BackendFixture b;
     START(b);
-    Session s;
+    StateRecords s;
     signin(s, b, QStringLiteral("demo"), QStringLiteral("demo123"));
-    ASSERT_TRUE(b.setFault(langpath(paths::kVpnList, 0), QStringLiteral("stall:60000")));
+    ASSERT_TRUE(
+        b.setFault(langpath(paths::kVpnList, Language::Simplified), QStringLiteral("stall:60000")));
     QtHttp http;
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(gethtml(http, vpnlisturl(s, s.username), 300), QString());
+    EXPECT_EQ(gethtml(http, vpnlisturl(s.account, s.codes, s.ui.language, s.account.userName), 300),
+              QString());
     // Far below the stall: the client gave up at its own time-out.
     EXPECT_LT(t.elapsed(), 30000);
     // A POST endpoint the same way.

@@ -17,14 +17,14 @@ namespace zenrun::testing {
 //
 //     BackendFixture backend;                 // the shipped demo data
 //     ASSERT_TRUE(backend.started()) << backend.error();
-//     Session s; s.serverhost = backend.host();
-//     zenrun::probehosts(s, http, backend.hosts());
+//     StateRecords s; s.account.serverHost = backend.host();
+//     zenrun::probehosts(s.account, http, backend.hosts());
 //     backend.setFault("/vpnadmin/useradmin/netcheckkiv11.php", "stall:5000");
 //
 // The demo data holds the account "demo" / "demo123" (limit of two computers) and twelve
 // lines; BackendFixture::demoData() gives it as JSON to change before a start.
 class BackendFixture {
-  public:
+public:
     struct Options {
         QJsonObject data;    // the data file; empty: the shipped demo data
         QStringList faults;  // "PATH=SPEC", set at start
@@ -59,7 +59,7 @@ class BackendFixture {
     static QJsonObject demoData();
     QString dbFile() const;
 
-  private:
+private:
     QByteArray control(const QString& pathAndQuery);
 
     QTemporaryDir dir_;

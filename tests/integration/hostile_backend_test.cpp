@@ -4,11 +4,6 @@
 // painting while it waits, and the user sees the message the login or the refresh has for it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <functional>
-#include <limits>
-
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,18 +12,22 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <limits>
 
 #include "backend/login.h"
 #include "backend/loginform.h"
 #include "backend/mystring.h"
 #include "backendfixture.h"
-#include "core/session.h"
 #include "lines/linelist.h"
 #include "lines/lineview.h"
 #include "netcfg/routes.h"
 #include "platform/ipv4.h"
 #include "platform/linux/qthttp.h"
 #include "platform/sim/simplatform.h"
+#include "staterecords.h"
 #include "ui/mainwindow.h"
 
 namespace zenrun {
@@ -120,7 +119,7 @@ private:
 // The simulated desktop (boxes, registry, clock) with real HTTP.
 struct Rig {
     SimPlatform sp;
-    Session session;
+    StateRecords state;
     Tfrmmain main{sp.clock};
     std::unique_ptr<Tfrmlogin> form;
     std::unique_ptr<Login> login;
@@ -129,7 +128,8 @@ struct Rig {
 
     void submit(const Hosts& hosts) {
         form = std::make_unique<Tfrmlogin>();
-        login = std::make_unique<Login>(session, sp.platform, *form, main, hosts);
+        login = std::make_unique<Login>(state.account, state.codes, state.ui, state.lines,
+                                        sp.platform, *form, main, hosts);
         form->edt_user->setText(QStringLiteral("demo"));
         form->edt_pass->setText(QStringLiteral("demo123"));
         form->btn_login->click();
@@ -174,7 +174,7 @@ TEST(HostileBackend, HundredMegabyteRepliesAreCutAtTheCap) {
         const qint64 grown = peakGrowth([&] { rig.submit(samehost(b)); });
         EXPECT_LT(clock.elapsed(), 2 * 2 * kGetReadTimeoutMs);
         EXPECT_EQ(rig.boxTexts(), QStringList{kNetworkMessage});
-        EXPECT_FALSE(rig.session.loginok);
+        EXPECT_FALSE(rig.state.account.signedIn);
         EXPECT_GT(window.paints, 0) << "the window was not painted during the wait";
         return grown;
     });
@@ -184,16 +184,17 @@ TEST(HostileBackend, HundredMegabyteRepliesAreCutAtTheCap) {
     b.setFault(kNetCheck, QStringLiteral("none"));
     Rig rig;
     rig.submit(b.hosts());
-    ASSERT_TRUE(rig.session.loginok) << rig.boxTexts().join('|').toStdString();
-    const QStringList areas = rig.session.lineini.sections();
+    ASSERT_TRUE(rig.state.account.signedIn) << rig.boxTexts().join('|').toStdString();
+    const QStringList areas = rig.state.lines.book.sections();
     ASSERT_FALSE(areas.isEmpty());
-    LineView view(rig.session, rig.sp.platform, rig.main);
-    LineList list(rig.session, rig.sp.platform, rig.main, view);
+    LineView view(rig.state.ui, rig.sp.platform, rig.main);
+    LineList list(rig.state.account, rig.state.codes, rig.state.ui, rig.state.lines,
+                  rig.sp.platform, rig.main, view);
     const qint64 refreshed = leastPeakGrowth(bound, "a refresh meeting a 100 MB flood", [&] {
         rig.sp.dialogs.boxes.clear();
         const qint64 grown = peakGrowth([&] { list.N14Click(); });
         EXPECT_EQ(rig.boxTexts(), QStringList{kRefreshMessage});
-        EXPECT_EQ(rig.session.lineini.sections(), areas);
+        EXPECT_EQ(rig.state.lines.book.sections(), areas);
         return grown;
     });
     EXPECT_LT(refreshed, bound) << "peak grew by " << refreshed / kMiB << " MiB";
@@ -216,8 +217,8 @@ TEST(HostileBackend, AHundredMegabyteReplyToAPostIsCutAtTheCapToo) {
     const qint64 least = leastPeakGrowth(bound, "100 MB flood on a POST", [&] {
         QtHttp http;
         HttpReply r;
-        const qint64 grown = peakGrowth(
-            [&] { r = http.post(b.url(kUserCheck), form, 5000, QStringLiteral("ua")); });
+        const qint64 grown =
+            peakGrowth([&] { r = http.post(b.url(kUserCheck), form, 5000, QStringLiteral("ua")); });
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error, QStringLiteral("reply too large"));
         return grown;
@@ -240,7 +241,7 @@ TEST(HostileBackend, ATrickleEndsAtTheWholeRequestLimit) {
     EXPECT_GE(took, 2 * 2000 * QtHttp::kWholeRequestFactor - 500);
     EXPECT_LT(took, 2 * 2000 * QtHttp::kWholeRequestFactor + 10000);
     EXPECT_EQ(rig.boxTexts(), QStringList{kNetworkMessage});
-    EXPECT_FALSE(rig.session.loginok);
+    EXPECT_FALSE(rig.state.account.signedIn);
     EXPECT_GT(window.paints, 0) << "the window was not painted during the wait";
 
     // A GET the same way.
@@ -259,19 +260,20 @@ TEST(HostileBackend, TenThousandLinesOfGarbageFields) {
     START(b);
     Rig rig;
     rig.submit(b.hosts());
-    ASSERT_TRUE(rig.session.loginok) << rig.boxTexts().join('|').toStdString();
+    ASSERT_TRUE(rig.state.account.signedIn) << rig.boxTexts().join('|').toStdString();
     EXPECT_TRUE(rig.boxTexts().isEmpty());
 
     // An area every hundred lines, the rest lines of garbage. A header whose name ends in a
     // GBK lead byte loses its "]" to that character and is no header: its lines join the
     // area before.
-    const LineBook& lines = rig.session.lineini;
+    const LineBook& lines = rig.state.lines.book;
     const qsizetype areas = lines.sections().size();
     EXPECT_GT(areas, 80);
     EXPECT_LE(areas, 100);
     int records = 0;
     for (const QString& area : lines.sections())
-        for (const LineNode& line : LineList::records(lines, area, QString(), 0)) {
+        for (const LineNode& line :
+             LineList::records(lines, area, QString(), Language::Simplified)) {
             ++records;
             EXPECT_FALSE(line->name.isEmpty());
             EXPECT_FALSE(line->onlinerate.contains(QLatin1Char(','))) << line->name.toStdString();
@@ -280,11 +282,11 @@ TEST(HostileBackend, TenThousandLinesOfGarbageFields) {
     EXPECT_GT(records, 5000);
 
     // The modes offered are the list's sections; no garbage becomes a route.
-    EXPECT_EQ(rig.main.routetype->count(), rig.session.routeini.sections().size());
+    EXPECT_EQ(rig.main.routetype->count(), rig.state.lines.routeIni.sections().size());
     Tmyrouters table(kRouterCount);
     int routes = 0;
-    for (const QString& mode : rig.session.routeini.sections()) {
-        fillroutes(table, rig.session.routeini, mode, QStringLiteral("192.0.2.1"));
+    for (const QString& mode : rig.state.lines.routeIni.sections()) {
+        fillroutes(table, rig.state.lines.routeIni, mode, QStringLiteral("192.0.2.1"));
         for (const Tmyrouter& r : table) {
             if (r.destionation.isEmpty()) continue;
             ++routes;
@@ -297,13 +299,14 @@ TEST(HostileBackend, TenThousandLinesOfGarbageFields) {
     EXPECT_LT(routes, 10000);
 
     // The refresh takes the same garbage as a list like any other.
-    LineView view(rig.session, rig.sp.platform, rig.main);
-    LineList list(rig.session, rig.sp.platform, rig.main, view);
+    LineView view(rig.state.ui, rig.sp.platform, rig.main);
+    LineList list(rig.state.account, rig.state.codes, rig.state.ui, rig.state.lines,
+                  rig.sp.platform, rig.main, view);
     b.setFault(kFlushVpnList, QStringLiteral("garbage:10000"));
     rig.sp.dialogs.boxes.clear();
     list.N14Click();
     EXPECT_TRUE(rig.boxTexts().isEmpty()) << rig.boxTexts().join('|').toStdString();
-    EXPECT_EQ(rig.session.lineini.sections().size(), areas);
+    EXPECT_EQ(rig.state.lines.book.sections().size(), areas);
 }
 
 TEST(HostileBackend, ARedirectLoopIsNoAnswer) {
@@ -316,7 +319,7 @@ TEST(HostileBackend, ARedirectLoopIsNoAnswer) {
     rig.submit(samehost(b));
     EXPECT_LT(clock.elapsed(), 2 * 2 * kGetReadTimeoutMs);
     EXPECT_EQ(rig.boxTexts(), QStringList{kNetworkMessage});
-    EXPECT_FALSE(rig.session.loginok);
+    EXPECT_FALSE(rig.state.account.signedIn);
 
     QtHttp http;
     const HttpReply r = http.get(b.url(kNetCheck), 5000, QStringLiteral("ua"));

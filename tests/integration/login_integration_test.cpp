@@ -13,10 +13,10 @@
 #include "backend/loginform.h"
 #include "backend/updatenotice.h"
 #include "backendfixture.h"
-#include "core/session.h"
 #include "core/textutil.h"
 #include "platform/linux/qthttp.h"
 #include "platform/sim/simplatform.h"
+#include "staterecords.h"
 #include "ui/mainwindow.h"
 
 namespace zenrun {
@@ -34,7 +34,7 @@ const QString kNetCheck = QString::fromLatin1(paths::kNetCheck);
 // The simulated desktop (boxes, registry, clock) with real HTTP.
 struct Rig {
     SimPlatform sp;
-    Session session;
+    StateRecords state;
     Tfrmmain main{sp.clock};
     std::unique_ptr<Tfrmlogin> form;
     std::unique_ptr<Login> login;
@@ -43,7 +43,8 @@ struct Rig {
 
     void submit(const Hosts& hosts, const QString& user, const QString& pass, int lang = 0) {
         form = std::make_unique<Tfrmlogin>();
-        login = std::make_unique<Login>(session, sp.platform, *form, main, hosts);
+        login = std::make_unique<Login>(state.account, state.codes, state.ui, state.lines,
+                                        sp.platform, *form, main, hosts);
         form->lang->setCurrentIndex(lang);
         login->localisation().langChange();
         form->edt_user->setText(user);
@@ -68,28 +69,28 @@ TEST(LoginAgainstBackend, DemoAccountFillsTheSessionAndDownloadsTheLists) {
     START(b);
     Rig rig;
     rig.submit(b.hosts(), QStringLiteral(" demo "), QStringLiteral("demo123"));
-    const Session& s = rig.session;
+    const StateRecords& s = rig.state;
 
-    ASSERT_TRUE(s.loginok) << rig.boxTexts().join('|').toStdString();
+    ASSERT_TRUE(s.account.signedIn) << rig.boxTexts().join('|').toStdString();
     EXPECT_EQ(rig.form->result(), QDialog::Accepted);
-    EXPECT_EQ(s.username, "demo");
-    EXPECT_EQ(s.userpass, "demo123");
-    EXPECT_EQ(s.userinfo, "到期时间：2027-12-31");
-    EXPECT_EQ(s.serverhost, b.host());
-    EXPECT_EQ(s.userpeerip, "127.0.0.1");
-    EXPECT_EQ(s.newversion, "11.0");
-    EXPECT_EQ(s.serverhostip, "127.0.0.1");
-    EXPECT_EQ(s.updateurl, "http://127.0.0.1:9000/kivclient11/zenrun_11_1.tar.gz");
-    EXPECT_EQ(s.routeenable, "2");
-    EXPECT_EQ(s.viewcode, logincodes("demo", "demo123").viewcode);
+    EXPECT_EQ(s.account.userName, "demo");
+    EXPECT_EQ(s.account.password, "demo123");
+    EXPECT_EQ(s.account.userInfo, "到期时间：2027-12-31");
+    EXPECT_EQ(s.account.serverHost, b.host());
+    EXPECT_EQ(s.account.peerIp, "127.0.0.1");
+    EXPECT_EQ(s.account.newVersion, "11.0");
+    EXPECT_EQ(s.account.serverHostIp, "127.0.0.1");
+    EXPECT_EQ(s.account.updateUrl, "http://127.0.0.1:9000/kivclient11/zenrun_11_1.tar.gz");
+    EXPECT_TRUE(s.account.routesEnabled);
+    EXPECT_EQ(s.codes.viewCode, logincodes("demo", "demo123").viewcode);
 
     EXPECT_EQ(rig.main.userlabel->text(), "用户名：demo  到期时间：2027-12-31");
     EXPECT_EQ(rig.main.statuslabel->text(), "未连接");
     EXPECT_EQ(rig.main.localiplabel->text(), "本地IP为：127.0.0.1");
 
-    EXPECT_EQ(s.lineini.sections(), (QStringList{"华东", "华南", "华北", "海外"}));
-    EXPECT_TRUE(s.lineini.line("华东", "上海电信1"));
-    EXPECT_EQ(s.routeini.sections(), (QStringList{"全局加速", "海外加速"}));
+    EXPECT_EQ(s.lines.book.sections(), (QStringList{"华东", "华南", "华北", "海外"}));
+    EXPECT_TRUE(s.lines.book.line("华东", "上海电信1"));
+    EXPECT_EQ(s.lines.routeIni.sections(), (QStringList{"全局加速", "海外加速"}));
     ASSERT_EQ(rig.main.routetype->count(), 2);
     EXPECT_EQ(rig.main.routetype->itemText(1), "海外加速");
     EXPECT_EQ(rig.main.routetype->currentIndex(), 0);
@@ -100,11 +101,11 @@ TEST(LoginAgainstBackend, EnglishAsksForTheEnglishForms) {
     START(b);
     Rig rig;
     rig.submit(b.hosts(), QStringLiteral("demo"), QStringLiteral("demo123"), 1);
-    ASSERT_TRUE(rig.session.loginok);
-    EXPECT_EQ(rig.session.userinfo, "Expires: 2027-12-31");
+    ASSERT_TRUE(rig.state.account.signedIn);
+    EXPECT_EQ(rig.state.account.userInfo, "Expires: 2027-12-31");
     EXPECT_EQ(rig.main.userlabel->text(), "UserName：demo  Expires: 2027-12-31");
-    EXPECT_EQ(rig.session.lineini.sections().first(), "East China");
-    EXPECT_EQ(rig.session.routeini.sections(), (QStringList{"global", "Overseas"}));
+    EXPECT_EQ(rig.state.lines.book.sections().first(), "East China");
+    EXPECT_EQ(rig.state.lines.routeIni.sections(), (QStringList{"global", "Overseas"}));
 }
 
 TEST(LoginAgainstBackend, WrongCredentialsShowTheMessage) {
@@ -116,8 +117,8 @@ TEST(LoginAgainstBackend, WrongCredentialsShowTheMessage) {
         rig.submit(b.hosts(), QString::fromUtf8(user), QString::fromUtf8(pass));
         EXPECT_EQ(rig.boxTexts(), QStringList{"用户名或密码错误"});
         EXPECT_EQ(rig.form->Label3->text(), "用户名或密码错误");
-        EXPECT_FALSE(rig.session.loginok);
-        EXPECT_TRUE(rig.session.lineini.isEmpty());
+        EXPECT_FALSE(rig.state.account.signedIn);
+        EXPECT_TRUE(rig.state.lines.book.isEmpty());
     }
 }
 
@@ -132,10 +133,10 @@ TEST(LoginAgainstBackend, PrimaryFailingThePostMovesBothHostsToTheFallback) {
         START(secondary);
         Rig rig;
         rig.submit(pair(primary, secondary), QStringLiteral("demo"), QStringLiteral("demo123"));
-        ASSERT_TRUE(rig.session.loginok) << rig.boxTexts().join('|').toStdString();
-        EXPECT_EQ(rig.session.serverhost, secondary.host());
-        EXPECT_EQ(rig.session.serverhost2, secondary.host());
-        EXPECT_EQ(rig.session.lineini.sections().size(), 4);
+        ASSERT_TRUE(rig.state.account.signedIn) << rig.boxTexts().join('|').toStdString();
+        EXPECT_EQ(rig.state.account.serverHost, secondary.host());
+        EXPECT_EQ(rig.state.account.fallbackHost, secondary.host());
+        EXPECT_EQ(rig.state.lines.book.sections().size(), 4);
     }
 }
 
@@ -159,8 +160,8 @@ TEST(LoginAgainstBackend, NetworkMessageWhenTheHostsFail) {
         rig.submit(pair(primary, secondary), QStringLiteral("demo"), QStringLiteral("demo123"));
         EXPECT_EQ(rig.boxTexts(), QStringList{kNetworkMessage});
         EXPECT_TRUE(rig.form->Label3->isHidden());
-        EXPECT_FALSE(rig.session.loginok);
-        EXPECT_EQ(rig.session.serverhost, c.probed ? primary.host() : QString());
+        EXPECT_FALSE(rig.state.account.signedIn);
+        EXPECT_EQ(rig.state.account.serverHost, c.probed ? primary.host() : QString());
     }
 }
 
@@ -181,9 +182,9 @@ TEST(LoginAgainstBackend, OutdatedVersionAndDownloadEndsWithoutLoggingIn) {
     rig.submit(b.hosts(), QStringLiteral("demo"), QStringLiteral("demo123"));
     EXPECT_EQ(rig.sp.shell.opened,
               QStringList{"http://127.0.0.1:9000/kivclient11/zenrun_11_1.tar.gz"});
-    EXPECT_EQ(rig.session.updateflag, "2");
-    EXPECT_FALSE(rig.session.loginok);
-    EXPECT_TRUE(rig.session.userinfo.isEmpty());
+    EXPECT_TRUE(rig.state.account.updateChosen);
+    EXPECT_FALSE(rig.state.account.signedIn);
+    EXPECT_TRUE(rig.state.account.userInfo.isEmpty());
     EXPECT_TRUE(rig.main.vercheck->enabled());
 }
 

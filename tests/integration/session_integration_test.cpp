@@ -8,11 +8,11 @@
 
 #include "backend/endpoints.h"
 #include "backendfixture.h"
-#include "core/session.h"
 #include "platform/linux/qthttp.h"
 #include "platform/sim/simplatform.h"
 #include "session/linkactions.h"
 #include "session/statusreport.h"
+#include "staterecords.h"
 #include "ui/mainwindow.h"
 
 namespace zenrun {
@@ -28,24 +28,24 @@ const QString kStatusPath = QString::fromLatin1(paths::kStatusCheck);
 // back-end issued; the simulated desktop and dial-up with real HTTP.
 struct Client {
     SimPlatform sp;
-    Session session;
+    StateRecords state;
     Tfrmmain form{sp.clock};
     LinkActions actions;
-    StatusReport report{session, sp.platform, form, actions};
+    StatusReport report{state.account, state.ui, state.link, sp.platform, form, actions};
     int disconnects = 0;
 
     Client(const BackendFixture& backend, const QString& uniqueid) {
         sp.owned->http = std::make_unique<QtHttp>();
-        session.serverhost = backend.host();
-        session.username = QStringLiteral("demo");
-        session.userpeerip = QStringLiteral("127.0.0.1");
-        session.uniqueid = uniqueid;
-        session.dialaccount = false;
+        state.account.serverHost = backend.host();
+        state.account.userName = QStringLiteral("demo");
+        state.account.peerIp = QStringLiteral("127.0.0.1");
+        state.link.uniqueId = uniqueid;
+        state.link.dialAccount = false;
         // Disconnect: hang up, stop the reports, the idle texts.
         actions.disconnect = [this] {
             ++disconnects;
-            sp.ras.disconnectEx(session.connhandle);
-            session.connhandle = 0;
+            sp.ras.disconnectEx(state.link.handle);
+            state.link.handle = 0;
             form.statuscheck->setEnabled(false);
             form.statuslabel->setText(QStringLiteral("连接已经断开"));
         };
@@ -58,15 +58,15 @@ struct Client {
         ras.putDialProps(QStringLiteral("e1"));
         ras.setEntryName(QStringLiteral("e1"));
         ras.getDialParams();
-        ras.connectEx(session.connhandle);
-        session.conntime = toDayCount(sp.clock.now());
+        ras.connectEx(state.link.handle);
+        state.link.connectTime = sp.clock.now();
         sp.clock.advance(2000);
-        sp.ras.setTraffic(session.connhandle, 5000000000ull, 123456);
+        sp.ras.setTraffic(state.link.handle, 5000000000ull, 123456);
         form.statuscheck->setEnabled(true);
         form.statuslabel->setText(QStringLiteral("连接成功"));
     }
     bool linkUp() {
-        sp.ras.currentStatusEx(session.connhandle);
+        sp.ras.currentStatusEx(state.link.handle);
         return sp.ras.connectState() == kRasConnected;
     }
     // The next report, when its timer comes.

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/session.h"
 #include "platform/sim/simplatform.h"
+#include "staterecords.h"
 
 using namespace zenrun;
 
@@ -15,9 +15,9 @@ const QStringList kGoogleList{QStringLiteral("8.8.8.8"), QStringLiteral("8.8.4.4
 
 struct DnsFixture : ::testing::Test {
     SimPlatform sim;
-    Session session;
+    StateRecords state;
     Tmyrouters routerlist = Tmyrouters(kRouterCount);
-    Dns dns{session, sim.dns, &sim.ras, routerlist};
+    Dns dns{state.ui, state.link, state.dns, sim.dns, &sim.ras, routerlist};
 
     void SetUp() override {
         // Global mode at first show: entry 0 is the host route through the local gateway.
@@ -42,7 +42,7 @@ struct DnsFixture : ::testing::Test {
         int handle = 0;
         EXPECT_EQ(sim.ras.connectEx(handle), 0);
         sim.clock.advance(3000);
-        session.connhandle = handle;
+        state.link.handle = handle;
         const auto p = sim.ras.ipProjection(handle);
         EXPECT_TRUE(p.has_value());
         return p ? p->clientAddress : QString();
@@ -56,13 +56,13 @@ TEST_F(DnsFixture, HandSetServersAreCapturedReplacedAndPutBack) {
                        {QStringLiteral("1.1.1.1"), QStringLiteral("1.0.0.1")});
     sim.dns.setLease(QStringLiteral("eth0"), {QStringLiteral("192.168.1.1")});
     dns.getlocaldns();
-    EXPECT_EQ(session.localdnsip, QStringLiteral("1.1.1.1,1.0.0.1"));
-    EXPECT_EQ(session.localdnstype, QStringLiteral("2"));
+    EXPECT_EQ(state.dns.localDnsIp, QStringLiteral("1.1.1.1,1.0.0.1"));
+    EXPECT_EQ(state.dns.localDnsKind, DnsKind::Static);
 
     dns.applychoice(DnsChoice::Google, {});
     // No link: only the local adapter is written, and the change is still remembered.
     EXPECT_EQ(writes(), (QList<SimAdapterDns::Write>{{QStringLiteral("eth0"), kGoogleList}}));
-    EXPECT_EQ(session.dnschanged, QStringLiteral("2"));
+    EXPECT_TRUE(state.dns.changed);
     EXPECT_EQ(sim.dns.nameServers(QStringLiteral("eth0")), kGoogleList);
 
     dns.applychoice(DnsChoice::Restore, {});
@@ -73,8 +73,8 @@ TEST_F(DnsFixture, HandSetServersAreCapturedReplacedAndPutBack) {
 TEST_F(DnsFixture, LeaseServersAreCapturedAndRestoreHandsTheAdapterBackToTheLease) {
     sim.dns.setLease(QStringLiteral("eth0"), {QStringLiteral("192.168.1.1")});
     dns.getlocaldns();
-    EXPECT_EQ(session.localdnsip, QStringLiteral("192.168.1.1"));
-    EXPECT_EQ(session.localdnstype, QStringLiteral("3"));
+    EXPECT_EQ(state.dns.localDnsIp, QStringLiteral("192.168.1.1"));
+    EXPECT_EQ(state.dns.localDnsKind, DnsKind::Dhcp);
 
     dns.applychoice(DnsChoice::OpenDns, {});
     sim.dns.clearWrites();
@@ -84,8 +84,8 @@ TEST_F(DnsFixture, LeaseServersAreCapturedAndRestoreHandsTheAdapterBackToTheLeas
 
 TEST_F(DnsFixture, NoListsAtAllCaptureAnEmptyLeaseList) {
     dns.getlocaldns();
-    EXPECT_EQ(session.localdnsip, QString());
-    EXPECT_EQ(session.localdnstype, QStringLiteral("3"));
+    EXPECT_EQ(state.dns.localDnsIp, QString());
+    EXPECT_EQ(state.dns.localDnsKind, DnsKind::Dhcp);
 }
 
 TEST_F(DnsFixture, RestoreBeforeAnyChangeDoesNothing) {
@@ -93,7 +93,7 @@ TEST_F(DnsFixture, RestoreBeforeAnyChangeDoesNothing) {
     dns.getlocaldns();
     dns.applychoice(DnsChoice::Restore, {});
     EXPECT_TRUE(writes().isEmpty());
-    EXPECT_TRUE(session.dnschanged.isEmpty());
+    EXPECT_FALSE(state.dns.changed);
 }
 
 TEST_F(DnsFixture, FixedChoicesWriteTheirServers) {
@@ -118,8 +118,8 @@ TEST_F(DnsFixture, TypedListsAreWrittenOnlyWhenEveryItemIsAnAddress) {
     dns.applychoice(DnsChoice::Custom, QStringLiteral(" 9.9.9.9 "));
     EXPECT_EQ(writes().size(), 2);
 
-    Session fresh;
-    Dns other(fresh, sim.dns, &sim.ras, routerlist);
+    StateRecords fresh;
+    Dns other(fresh.ui, fresh.link, fresh.dns, sim.dns, &sim.ras, routerlist);
     sim.dns.clearWrites();
     for (const char* bad :
          {"", "8.8.8.8,", "8.8.8.8,,8.8.4.4", "1.2.3", "256.1.1.1", "8.8.8.8;1.1.1.1",
@@ -129,7 +129,7 @@ TEST_F(DnsFixture, TypedListsAreWrittenOnlyWhenEveryItemIsAnAddress) {
         EXPECT_FALSE(parsednslist(QString::fromLatin1(bad))) << bad;
     }
     EXPECT_TRUE(writes().isEmpty());
-    EXPECT_TRUE(fresh.dnschanged.isEmpty());
+    EXPECT_FALSE(fresh.dns.changed);
 }
 
 TEST_F(DnsFixture, WithoutRouteEntryZeroNothingHappens) {
@@ -137,12 +137,12 @@ TEST_F(DnsFixture, WithoutRouteEntryZeroNothingHappens) {
     routerlist[1] = {QStringLiteral("10.0.0.0"), QStringLiteral("255.0.0.0"),
                      QStringLiteral("192.168.1.1")};
     sim.dns.setHandSet(QStringLiteral("eth0"), {QStringLiteral("1.1.1.1")});
-    session.localdnsip = QStringLiteral("kept");
+    state.dns.localDnsIp = QStringLiteral("kept");
     dns.getlocaldns();
     dns.applychoice(DnsChoice::Google, {});
-    EXPECT_EQ(session.localdnsip, QStringLiteral("kept"));
-    EXPECT_TRUE(session.localdnstype.isEmpty());
-    EXPECT_TRUE(session.dnschanged.isEmpty());
+    EXPECT_EQ(state.dns.localDnsIp, QStringLiteral("kept"));
+    EXPECT_FALSE(state.dns.localDnsKind);
+    EXPECT_FALSE(state.dns.changed);
     EXPECT_TRUE(writes().isEmpty());
 }
 
@@ -150,7 +150,7 @@ TEST_F(DnsFixture, NoAdapterBehindTheGatewayStillCountsAsAChange) {
     routerlist[0].gateway = QStringLiteral("172.16.0.1");
     dns.applychoice(DnsChoice::Google, {});
     EXPECT_TRUE(writes().isEmpty());
-    EXPECT_EQ(session.dnschanged, QStringLiteral("2"));
+    EXPECT_TRUE(state.dns.changed);
 }
 
 // An adapter listed earlier whose address merely begins with the link's address is not the
@@ -172,7 +172,7 @@ TEST_F(DnsFixture, TheDialUpAdapterHoldsExactlyTheLinksAddress) {
 
     // Restoring touches the local adapter only.
     sim.dns.clearWrites();
-    session.localdnstype = QStringLiteral("3");
+    state.dns.localDnsKind = DnsKind::Dhcp;
     dns.applychoice(DnsChoice::Restore, {});
     EXPECT_EQ(writes(), (QList<SimAdapterDns::Write>{{QStringLiteral("eth0"), {}}}));
 }
@@ -191,7 +191,7 @@ TEST_F(DnsFixture, TheUserIsToldWhatWasSetOrPutBack) {
 
     dns.applychoice(DnsChoice::Custom, QStringLiteral("9.9.9.9, 1.1.1.1"));
     dns.applychoice(DnsChoice::Restore, {});
-    session.localdnstype = QStringLiteral("3");
+    state.dns.localDnsKind = DnsKind::Dhcp;
     dns.applychoice(DnsChoice::Restore, {});
     EXPECT_EQ(told, QStringList({QStringLiteral("DNS 服务器已设为 9.9.9.9, 1.1.1.1（eth0）"),
                                  QStringLiteral("eth0 的 DNS 服务器已恢复原设置：1.1.1.1, 1.0.0.1"),
@@ -199,11 +199,11 @@ TEST_F(DnsFixture, TheUserIsToldWhatWasSetOrPutBack) {
 
     // English; with a link both adapters are named in one text.
     told.clear();
-    session.langindex = 2;
+    state.ui.language = Language::English;
     linkUp();
     sim.dns.setAdapters({
         {QStringLiteral("eth0"), 3, QStringLiteral("192.168.1.1"), {}},
-        {QStringLiteral("ppp0"), 7, {}, {sim.ras.ipProjection(session.connhandle)->clientAddress}},
+        {QStringLiteral("ppp0"), 7, {}, {sim.ras.ipProjection(state.link.handle)->clientAddress}},
     });
     dns.applychoice(DnsChoice::Google, {});
     dns.applychoice(DnsChoice::Restore, {});
@@ -225,7 +225,7 @@ TEST_F(DnsFixture, TheUserIsToldWhatWasSetOrPutBack) {
 TEST_F(DnsFixture, FailuresAreSwallowedAndSkipTheRestOfThePair) {
     sim.dns.setFailing(true);
     EXPECT_NO_THROW(dns.applychoice(DnsChoice::Google, {}));
-    EXPECT_TRUE(session.dnschanged.isEmpty());
+    EXPECT_FALSE(state.dns.changed);
     EXPECT_THROW(dns.getlocaldns(), DnsError);
 }
 

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "core/session.h"
 #include "netcfg/routejournal.h"
 #include "netcfg/routes.h"
 #include "platform/ipv4.h"
+#include "staterecords.h"
 #include "testnetns.h"
 
 namespace zenrun {
@@ -24,7 +24,7 @@ const QString kServer = QStringLiteral("10.250.0.9");
 struct NetnsRoutesTest : ::testing::Test {
     TestNetns ns;
     std::unique_ptr<NetlinkIpHelper> ip;
-    Session session;
+    StateRecords state;
     QComboBox routetype, com_game;
     QPushButton sButton1, sButton2;
     QTemporaryDir dir;
@@ -34,14 +34,14 @@ struct NetnsRoutesTest : ::testing::Test {
         if (!ns.unusable().isEmpty()) GTEST_SKIP() << ns.unusable().toStdString();
         ip = ns.openIpHelper();
         ASSERT_TRUE(ip) << "cannot open netlink inside " << ns.name().toStdString();
-        session.serverhostip = kServer;
+        state.account.serverHostIp = kServer;
         routetype.addItem(QStringLiteral("全局加速"));
         routes = makeRoutes();
     }
     std::unique_ptr<Routes> makeRoutes() {
         return std::make_unique<Routes>(
-            session, *ip, Routes::Controls{&routetype, &com_game, &sButton1, &sButton2},
-            journalPath());
+            state.account, state.ui, state.lines, state.link, *ip,
+            Routes::Controls{&routetype, &com_game, &sButton1, &sButton2}, journalPath());
     }
     QString journalPath() const { return dir.path() + QStringLiteral("/routes.journal"); }
     QString table() { return ns.show({"-4", "route", "show", "table", "all"}); }
@@ -58,10 +58,10 @@ TEST_F(NetnsRoutesTest, GlobalModeRoutesTheServerThroughTheGatewayAndRemovesIt) 
         const QString before = table();
         routes->routetypeChange();
         routes->addroutesonconnect();
-        EXPECT_TRUE(session.routesadded);
+        EXPECT_TRUE(state.link.routesAdded);
         EXPECT_EQ(server(), kServer + " via 10.200.0.254 dev zr0 proto 231 metric 100");
         routes->delroutesonteardown();
-        EXPECT_FALSE(session.routesadded);
+        EXPECT_FALSE(state.link.routesAdded);
         EXPECT_EQ(server(), QString());
         EXPECT_EQ(table(), before);
     }
@@ -72,8 +72,8 @@ TEST_F(NetnsRoutesTest, TwoThousandNetworksGoInAndComeOutLeavingTheTableAsBefore
     for (int i = 0; i < kRouterCount; ++i)
         list +=
             QStringLiteral("r%1=10.%2.%3.0|255.255.255.0\n").arg(i).arg(100 + i / 250).arg(i % 250);
-    session.routeini = IniDocument::parse(list);
-    fillroutetype(routetype, session.routeini);
+    state.lines.routeIni = IniDocument::parse(list);
+    fillroutetype(routetype, state.lines.routeIni);
     routetype.insertItem(0, QStringLiteral("全局加速"));
     routetype.setCurrentIndex(1);
     routes->routetypeChange();

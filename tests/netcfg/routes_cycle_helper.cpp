@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/session.h"
+#include "core/state/account.h"
+#include "core/state/interface.h"
+#include "core/state/linestate.h"
+#include "core/state/linkstate.h"
 #include "netcfg/routes.h"
 #include "platform/linux/netlinkiphelper.h"
 
@@ -16,13 +19,16 @@ int main(int argc, char** argv) {
     if (argc != 3) return 2;
     zenrun::NetlinkIpHelper ip;
     if (!ip.isOpen()) return 3;
-    zenrun::Session session;
+    zenrun::Account account;
+    zenrun::InterfaceState ui;
+    zenrun::LineState lines;
+    zenrun::LinkState link;
     QString list = QStringLiteral("[mode]\n");
     for (int i = 0; i < 500; ++i)
         list +=
             QStringLiteral("r%1=198.%2.%3.0|255.255.255.0\n").arg(i).arg(18 + i / 256).arg(i % 256);
-    session.routeini = zenrun::IniDocument::parse(list);
-    zenrun::Routes routes(session, ip, {}, QString::fromLocal8Bit(argv[1]));
+    lines.routeIni = zenrun::IniDocument::parse(list);
+    zenrun::Routes routes(account, ui, lines, link, ip, {}, QString::fromLocal8Bit(argv[1]));
     routes.clearleftoverroutes();
     if (std::strcmp(argv[2], "start") == 0) return 0;
     if (std::strcmp(argv[2], "cycle") != 0) return 2;

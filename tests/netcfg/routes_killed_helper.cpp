@@ -4,17 +4,23 @@
 #include <csignal>
 #include <cstdio>
 
-#include "core/session.h"
+#include "core/state/account.h"
+#include "core/state/interface.h"
+#include "core/state/linestate.h"
+#include "core/state/linkstate.h"
 #include "netcfg/routes.h"
 #include "platform/linux/netlinkiphelper.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
-    zenrun::Session session;
-    session.serverhostip = QString::fromLocal8Bit(argv[2]);
+    zenrun::Account account;
+    zenrun::InterfaceState ui;
+    zenrun::LineState lines;
+    zenrun::LinkState link;
+    account.serverHostIp = QString::fromLocal8Bit(argv[2]);
     zenrun::NetlinkIpHelper ip;
     if (!ip.isOpen()) return 3;
-    zenrun::Routes routes(session, ip, {}, QString::fromLocal8Bit(argv[1]));
+    zenrun::Routes routes(account, ui, lines, link, ip, {}, QString::fromLocal8Bit(argv[1]));
     routes.loadglobalroute(QStringLiteral("aa"));
     routes.addroutes();
     if (routes.addedroutes().size() != 1) return 4;

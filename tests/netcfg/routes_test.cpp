@@ -11,11 +11,11 @@
 #include <QTemporaryDir>
 #include <cerrno>
 
-#include "core/session.h"
 #include "core/textutil.h"
 #include "netcfg/routejournal.h"
 #include "platform/ipv4.h"
 #include "platform/sim/simiphelper.h"
+#include "staterecords.h"
 
 namespace zenrun {
 namespace {
@@ -26,7 +26,7 @@ std::uint32_t ip(const char* text) {
 
 // A host behind 192.168.1.1 on interface 2, like a home network.
 struct RoutesTest : testing::Test {
-    Session session;
+    StateRecords state;
     SimIpHelper sim;
     QComboBox routetype, com_game;
     QPushButton sButton1, sButton2;
@@ -37,15 +37,15 @@ struct RoutesTest : testing::Test {
 
     void SetUp() override {
         sim.setRoutes({lanRoute, defaultRoute});
-        session.serverhostip = QStringLiteral("203.0.113.7");
+        state.account.serverHostIp = QStringLiteral("203.0.113.7");
         routes = std::make_unique<Routes>(
-            session, sim, Routes::Controls{&routetype, &com_game, &sButton1, &sButton2},
-            journalPath());
+            state.account, state.ui, state.lines, state.link, sim,
+            Routes::Controls{&routetype, &com_game, &sButton1, &sButton2}, journalPath());
         routes->wire();
     }
     QString journalPath() const { return dir.path() + QStringLiteral("/state/routes.journal"); }
     void loadList(const char* text) {
-        session.routeini = IniDocument::parse(QString::fromUtf8(text));
+        state.lines.routeIni = IniDocument::parse(QString::fromUtf8(text));
     }
 
     // "index:destination/mask" for every filled entry.
@@ -70,7 +70,7 @@ TEST_F(RoutesTest, ModesFollowSectionOrderAndItemZeroIsGlobal) {
     loadList(
         "[全局加速]\nx=9.9.9.0|255.255.255.0\n[海外加速]\na=1.0.0.0|255.0.0.0\nb=2.0.0.0|255.255.0."
         "0\n");
-    fillroutetype(routetype, session.routeini);
+    fillroutetype(routetype, state.lines.routeIni);
     ASSERT_EQ(routetype.count(), 2);
     EXPECT_EQ(routetype.itemText(0), QStringLiteral("全局加速"));
     EXPECT_EQ(routetype.itemText(1), QStringLiteral("海外加速"));
@@ -134,7 +134,7 @@ TEST_F(RoutesTest, GlobalNameOfTheLanguageLeavesTheTableEmpty) {
     };
     for (const Case& c : cases) {
         routes->loadglobalroute(QStringLiteral("aa"));  // something to clear
-        session.langindex = c.langindex;
+        state.ui.language = languageFromIndex(c.langindex);
         routes->loadroutes(c.name);
         EXPECT_EQ(filled().isEmpty(), c.empty) << c.langindex << " " << c.name.toStdString();
     }
@@ -148,12 +148,12 @@ TEST_F(RoutesTest, EmptyNameKeepsTheTable) {
 
 TEST_F(RoutesTest, RouteListWithoutSectionsNeverAddsRoutes) {
     loadList("; nothing but a comment\n");
-    fillroutetype(routetype, session.routeini);
+    fillroutetype(routetype, state.lines.routeIni);
     EXPECT_EQ(routetype.count(), 0);
     EXPECT_EQ(routetype.currentIndex(), -1);
     routes->routetypeChange();
     routes->addroutesonconnect();
-    EXPECT_TRUE(session.routesadded);
+    EXPECT_TRUE(state.link.routesAdded);
     EXPECT_EQ(sim.addCalls(), 0);
 }
 
@@ -195,12 +195,12 @@ TEST_F(RoutesTest, FailingAddStillMarksRoutesAddedSoTheTeardownRuns) {
     routes->loadglobalroute(QStringLiteral("aa"));
     sim.setTableReadable(false);
     routes->addroutesonconnect();
-    EXPECT_TRUE(session.routesadded);
+    EXPECT_TRUE(state.link.routesAdded);
     EXPECT_EQ(sim.addCalls(), 0);
     routes->addroutesonconnect();  // already marked: nothing more
     EXPECT_EQ(sim.addCalls(), 0);
     routes->delroutesonteardown();
-    EXPECT_FALSE(session.routesadded);
+    EXPECT_FALSE(state.link.routesAdded);
 }
 
 // What the client remembers is checked against the table before a connect relies on it: a
@@ -226,7 +226,7 @@ TEST_F(RoutesTest, RoutesTheTableLostAreAddedAgainAtTheNextConnect) {
     // route anyway, and the next connect must not take the memory for the route.
     sim.failDelete(ip("203.0.113.7"), EPERM);
     routes->delroutesonteardown();
-    EXPECT_FALSE(session.routesadded);
+    EXPECT_FALSE(state.link.routesAdded);
     ASSERT_EQ(routes->addedroutes().size(), 1u);
     sim.failDelete(ip("203.0.113.7"), 0);
     sim.setRoutes(system);

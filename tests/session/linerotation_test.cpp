@@ -33,7 +33,8 @@ LineNode line(const QString& name, const QString& delay = QStringLiteral("NA")) 
 
 struct RotationFixture : ::testing::Test {
     SessionRig rig;
-    LineRotation rotation{rig.session, rig.sim.platform, rig.form, *rig.view, rig.actions};
+    LineRotation rotation{rig.state.ui, rig.state.lines, rig.state.options, rig.sim.platform,
+                          rig.form,     *rig.view,       rig.actions};
     QTemporaryDir home;
     QString cookies;
     QString cached;
@@ -88,9 +89,9 @@ TEST_F(RotationFixture, AutomaticChangeWaitsOneSecondThenOneThenTwo) {
         rig.trace.clear();
         browse();
         const auto rows = setLines({"上海01", "上海02", "杭州11"});
-        rig.session.changenode = rows[0];  // connect set it to the line it dialled
-        rig.session.aclcheck = QStringLiteral("2");
-        rig.session.acldelcheck = QString::fromLatin1(cleaning ? "2" : "1");
+        rig.state.lines.next = rows[0];  // connect set it to the line it dialled
+        rig.state.options.autoChangeEnabled = true;
+        rig.state.options.autoChangeCleansBrowser = cleaning;
         rig.form.autochangeline->setInterval(40000);
         rig.form.autochangeline->setEnabled(true);
         const qint64 tick = now() + 40000;
@@ -111,8 +112,8 @@ TEST_F(RotationFixture, AutomaticChangeWaitsOneSecondThenOneThenTwo) {
                                    at("reconnect2 上海02 [正在准备连接下一条线路]", tick + 3000)}));
             EXPECT_TRUE(QFile::exists(cookies) && QFile::exists(cached));
         }
-        EXPECT_EQ(rig.session.changenode, rows[1]);
-        EXPECT_EQ(rig.session.connnode, rows[1]);
+        EXPECT_EQ(rig.state.lines.next, rows[1]);
+        EXPECT_EQ(rig.state.lines.connected, rows[1]);
         EXPECT_EQ(rig.view->focusedNode(), rows[1]);
         EXPECT_EQ(textcolour(rig.form.statuslabel), QColor(Qt::red));
         EXPECT_TRUE(rig.form.autochangeline->enabled());  // it keeps rotating
@@ -153,14 +154,14 @@ TEST_F(RotationFixture, NextLineFollowsTheViewAndWrapsToTheFirst) {
         for (const LineNode& n : rows)
             if (n->name == c.from) from = n;
         if (c.from.startsWith('*')) from = line(c.from.mid(1));
-        rig.session.changenode = from;
+        rig.state.lines.next = from;
 
         const qint64 start = now();
         rotation.changetonextline();
-        ASSERT_TRUE(rig.session.changenode);
-        EXPECT_EQ(rig.session.changenode->name, c.next);
-        EXPECT_EQ(rig.session.connnode, rig.session.changenode);
-        EXPECT_EQ(rig.view->focusedNode(), rig.session.changenode);
+        ASSERT_TRUE(rig.state.lines.next);
+        EXPECT_EQ(rig.state.lines.next->name, c.next);
+        EXPECT_EQ(rig.state.lines.connected, rig.state.lines.next);
+        EXPECT_EQ(rig.view->focusedNode(), rig.state.lines.next);
         EXPECT_EQ(rig.form.IPAddrTxt->currentIndex(), c.selected);
         ASSERT_EQ(rig.trace.size(), 1);
         EXPECT_TRUE(rig.trace[0].endsWith(QStringLiteral("@%1").arg(start + 2000)))
@@ -170,9 +171,9 @@ TEST_F(RotationFixture, NextLineFollowsTheViewAndWrapsToTheFirst) {
     // An empty list: nothing to dial.
     rig.trace.clear();
     rig.view->setLines({});
-    rig.session.changenode = line("A");
+    rig.state.lines.next = line("A");
     rotation.changetonextline();
-    EXPECT_FALSE(rig.session.changenode);
+    EXPECT_FALSE(rig.state.lines.next);
     EXPECT_TRUE(rig.trace.isEmpty());
 }
 
@@ -183,19 +184,19 @@ TEST_F(RotationFixture, AfterASortByDelayRotationGoesFromFasterToSlower) {
     rig.view->setSort(1, Qt::AscendingOrder);
     rig.view->sort();
     QStringList order;
-    rig.session.changenode = {};
+    rig.state.lines.next = {};
     for (int i = 0; i < 5; ++i) {
         rotation.changetonextline();
-        order << rig.session.changenode->name;
+        order << rig.state.lines.next->name;
     }
     EXPECT_EQ(order, QStringList({"fast", "mid", "slow", "dead", "fast"}));
 }
 
 TEST_F(RotationFixture, AutomaticChangeSwitchedOffKeepsTickingIdly) {
     setLines({"A", "B"});
-    rig.session.changenode = rig.view->lines().front();
-    rig.session.aclcheck = QStringLiteral("1");
-    rig.session.acldelcheck = QStringLiteral("2");
+    rig.state.lines.next = rig.view->lines().front();
+    rig.state.options.autoChangeEnabled = false;
+    rig.state.options.autoChangeCleansBrowser = true;
     rig.form.statuslabel->setText(QStringLiteral("连接成功"));
     rig.form.autochangeline->setInterval(40000);
     rig.form.autochangeline->setEnabled(true);
@@ -205,20 +206,20 @@ TEST_F(RotationFixture, AutomaticChangeSwitchedOffKeepsTickingIdly) {
     EXPECT_FALSE(clean());
     EXPECT_TRUE(rig.form.autochangeline->enabled());
 
-    rig.session.aclcheck = QStringLiteral("2");  // switched on again: the next tick rotates
+    rig.state.options.autoChangeEnabled = true;  // switched on again: the next tick rotates
     rig.sim.clock.advance(40000 + 4000);
     EXPECT_EQ(rig.trace.size(), 2);
 }
 
 TEST_F(RotationFixture, OneClickChangeStartsFromTheFocusedLineThenLocksFor27Seconds) {
     const auto rows = setLines({"A", "B", "C"});
-    rig.session.shortcutkeycheck = QStringLiteral("2");
-    rig.session.shortcutdelcheck = QStringLiteral("1");
-    rig.session.changenode = rows[0];  // stale: the user has since clicked B
+    rig.state.options.hotKeyEnabled = true;
+    rig.state.options.hotKeyCleansBrowser = false;
+    rig.state.lines.next = rows[0];  // stale: the user has since clicked B
     rig.view->setFocusedNode(rows[1]);
     std::optional<QString> changeAtDisconnect;
     rig.actions.disconnect2 = [&] {
-        changeAtDisconnect = rig.session.changenode->name + rig.session.connnode->name;
+        changeAtDisconnect = rig.state.lines.next->name + rig.state.lines.connected->name;
         rig.note(QStringLiteral("disconnect2 [%1]").arg(rig.form.statuslabel->text()));
     };
 
@@ -228,7 +229,7 @@ TEST_F(RotationFixture, OneClickChangeStartsFromTheFocusedLineThenLocksFor27Seco
     EXPECT_EQ(rig.trace, QStringList({at("disconnect2 [正在准备连接下一条线路]", press + 2000),
                                       at("reconnect2 C [正在准备连接下一条线路]", lock)}));
     EXPECT_EQ(changeAtDisconnect, QStringLiteral("BB"));
-    EXPECT_EQ(rig.session.changenode, rows[2]);
+    EXPECT_EQ(rig.state.lines.next, rows[2]);
     EXPECT_EQ(now(), lock);
     EXPECT_TRUE(rig.form.onechangetime->enabled());
     EXPECT_FALSE(clean());  // cleaning is off for the hot key
@@ -253,7 +254,7 @@ TEST_F(RotationFixture, OneClickChangeStartsFromTheFocusedLineThenLocksFor27Seco
 
 TEST_F(RotationFixture, PressesWhileAOneClickChangeRunsAreIgnored) {
     setLines({"A", "B", "C"});
-    rig.session.shortcutkeycheck = QStringLiteral("2");
+    rig.state.options.hotKeyEnabled = true;
     rig.view->setFocusedNode(rig.view->lines().front());
     // A held key: the press repeats during the change's waits.
     for (int after : {500, 1000, 2500, 3999}) rig.at(after, [&] { rotation.onechangelineClick(); });
@@ -266,8 +267,8 @@ TEST_F(RotationFixture, PressesWhileAOneClickChangeRunsAreIgnored) {
 
 TEST_F(RotationFixture, OneClickCleansFirstThenDisconnects) {
     const auto rows = setLines({"A", "B"});
-    rig.session.shortcutkeycheck = QStringLiteral("2");
-    rig.session.shortcutdelcheck = QStringLiteral("2");
+    rig.state.options.hotKeyEnabled = true;
+    rig.state.options.hotKeyCleansBrowser = true;
     rig.view->setFocusedNode(rows[1]);
     std::optional<bool> cleanAtDisconnect;
     rig.actions.disconnect2 = [&] {
@@ -284,7 +285,7 @@ TEST_F(RotationFixture, OneClickCleansFirstThenDisconnects) {
 
 TEST_F(RotationFixture, HotKeyOptionOffStillStartsTheLock) {
     setLines({"A", "B"});
-    rig.session.shortcutkeycheck = QStringLiteral("1");
+    rig.state.options.hotKeyEnabled = false;
     rig.form.statuslabel->setText(QStringLiteral("未连接"));
     const qint64 press = now();
     rotation.onechangelineClick();
@@ -308,10 +309,10 @@ TEST_F(RotationFixture, TextsInTheThreeLanguages) {
         {3, totraditional(kReady), totraditional(kCleaning), totraditional(kRefusal)},
     };
     setLines({"A", "B"});
-    rig.session.aclcheck = QStringLiteral("2");
-    rig.session.acldelcheck = QStringLiteral("2");
+    rig.state.options.autoChangeEnabled = true;
+    rig.state.options.autoChangeCleansBrowser = true;
     for (const Case& c : cases) {
-        rig.session.langindex = c.lang;
+        rig.state.ui.language = languageFromIndex(c.lang);
         rig.trace.clear();
         rig.sim.dialogs.boxes.clear();
         rotation.autochangelineTimer();

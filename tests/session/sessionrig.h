@@ -4,10 +4,10 @@
 #include <QStringList>
 #include <memory>
 
-#include "core/session.h"
 #include "lines/lineview.h"
 #include "platform/sim/simplatform.h"
 #include "session/linkactions.h"
+#include "staterecords.h"
 #include "ui/mainwindow.h"
 
 namespace zenrun::testing {
@@ -16,9 +16,9 @@ namespace zenrun::testing {
 // trace ("disconnect2 @1000": what ran, at which virtual millisecond).
 struct SessionRig {
     SimPlatform sim;
-    Session session;
+    StateRecords state;
     Tfrmmain form{sim.clock};
-    LineView* view = new LineView(session, sim.platform, form);  // owned by the form
+    LineView* view = new LineView(state.ui, sim.platform, form);  // owned by the form
     LinkActions actions;
     QStringList trace;
 
@@ -49,9 +49,9 @@ struct SessionRig {
         ras.getDialParams();
         int handle = 0;
         ras.connectEx(handle);
-        session.connhandle = handle;
-        session.entryname = entry;
-        session.conntime = toDayCount(sim.clock.now());
+        state.link.handle = handle;
+        state.link.entryName = entry;
+        state.link.connectTime = sim.clock.now();
         sim.clock.advance(2000);
         return handle;
     }

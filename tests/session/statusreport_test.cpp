@@ -25,17 +25,18 @@ const QString kOverLimitChinese =
 
 struct ReportFixture : ::testing::Test {
     SessionRig rig;
-    StatusReport report{rig.session, rig.sim.platform, rig.form, rig.actions};
+    StatusReport report{rig.state.account, rig.state.ui, rig.state.link,
+                        rig.sim.platform,  rig.form,     rig.actions};
     int handle = 0;
 
     void SetUp() override {
-        Session& s = rig.session;
-        s.serverhost = QStringLiteral("back.test:9000");
-        s.serverip = QStringLiteral("10.1.0.1");
-        s.userpeerip = QStringLiteral("203.0.113.7");
-        s.uniqueid = QStringLiteral("2026010590000012345678");
-        s.username = QStringLiteral("tester");
-        s.dialaccount = false;
+        StateRecords& s = rig.state;
+        s.account.serverHost = QStringLiteral("back.test:9000");
+        s.link.serverIp = QStringLiteral("10.1.0.1");
+        s.account.peerIp = QStringLiteral("203.0.113.7");
+        s.link.uniqueId = QStringLiteral("2026010590000012345678");
+        s.account.userName = QStringLiteral("tester");
+        s.link.dialAccount = false;
         rig.form.statuscheck->setHandler([this] { report.statuscheckTimer(); });
         rig.form.statuslabel->setText(QStringLiteral("连接成功"));
     }
@@ -43,7 +44,7 @@ struct ReportFixture : ::testing::Test {
     // credentials the back-end issued.
     void linkUp() {
         handle = rig.dialUp();
-        rig.form.statuscheck->setEnabled(!rig.session.dialaccount);
+        rig.form.statuscheck->setEnabled(!rig.state.link.dialAccount);
     }
     // The first report's reply, then a tick.
     void tickWith(const HttpReply& reply) {
@@ -85,14 +86,14 @@ TEST_F(ReportFixture, FirstReportGoesOut218SecondsAfterLinkUpWithTheEightFieldsI
 
 TEST_F(ReportFixture, ServerAddressIsRefreshedFromTheEntryWhileItExists) {
     linkUp();
-    rig.session.serverip = QStringLiteral("stale");
+    rig.state.link.serverIp = QStringLiteral("stale");
     tickWith(body("ok"));
     EXPECT_EQ(rig.sim.http.requests.back().form[0].second, QStringLiteral("10.1.0.1"));
-    EXPECT_EQ(rig.session.serverip, QStringLiteral("10.1.0.1"));
+    EXPECT_EQ(rig.state.link.serverIp, QStringLiteral("10.1.0.1"));
     // Deleted at link-up: the address already known is sent.
-    rig.sim.ras.setEntryName(rig.session.entryname);
+    rig.sim.ras.setEntryName(rig.state.link.entryName);
     ASSERT_EQ(rig.sim.ras.deletePhonebook(), 0);
-    rig.session.serverip = QStringLiteral("10.1.0.9");
+    rig.state.link.serverIp = QStringLiteral("10.1.0.9");
     tickWith(body("ok"));
     EXPECT_EQ(rig.sim.http.requests.back().form[0].second, QStringLiteral("10.1.0.9"));
 }
@@ -105,7 +106,7 @@ TEST_F(ReportFixture, NoReportWithoutALinkUpOrForALinkDialledWithTheAccount) {
     EXPECT_TRUE(rig.sim.http.requests.isEmpty());
 
     rig.sim.ras.setScript(SimRas::connectsAfter());
-    rig.session.dialaccount = true;
+    rig.state.link.dialAccount = true;
     linkUp();
     EXPECT_FALSE(rig.form.statuscheck->enabled());
     rig.form.statuscheck->setEnabled(true);  // even a timer left running reports nothing
@@ -113,7 +114,7 @@ TEST_F(ReportFixture, NoReportWithoutALinkUpOrForALinkDialledWithTheAccount) {
     EXPECT_TRUE(rig.sim.http.requests.isEmpty());
 
     // The timer keeps running through a link that dropped.
-    rig.session.dialaccount = false;
+    rig.state.link.dialAccount = false;
     rig.sim.ras.dropLink(handle);
     rig.sim.clock.advance(218000);
     EXPECT_TRUE(rig.sim.http.requests.isEmpty());
@@ -158,7 +159,7 @@ TEST_F(ReportFixture, OverLimitDisconnectsThenSaysWhy) {
         {3, totraditional(QStringLiteral("已经断开")), totraditional(kOverLimitChinese)},
     };
     for (const Case& c : cases) {
-        rig.session.langindex = c.lang;
+        rig.state.ui.language = languageFromIndex(c.lang);
         rig.trace.clear();
         rig.sim.dialogs.boxes.clear();
         linkUp();
@@ -167,8 +168,8 @@ TEST_F(ReportFixture, OverLimitDisconnectsThenSaysWhy) {
             rig.note(QStringLiteral("disconnect"));
             rig.form.statuslabel->setText(QStringLiteral("连接已经断开"));
             rig.form.statuscheck->setEnabled(false);
-            rig.sim.ras.disconnectEx(rig.session.connhandle);
-            rig.session.connhandle = 0;
+            rig.sim.ras.disconnectEx(rig.state.link.handle);
+            rig.state.link.handle = 0;
         };
         tickWith(body(kOverLimit));
         EXPECT_EQ(rig.trace,
@@ -188,7 +189,7 @@ TEST_F(ReportFixture, AVerdictArrivingAfterANewDialLeavesTheNewLinkAlone) {
     linkUp();
     // While the request waits the window keeps working: the user reconnects meanwhile.
     rig.sim.http.setHandler([this](const SimHttp::Request&) {
-        rig.session.uniqueid = QStringLiteral("2026010590000187654321");
+        rig.state.link.uniqueId = QStringLiteral("2026010590000187654321");
         return HttpReply{true, 200, kOverLimit, {}};
     });
     report.statuscheckTimer();

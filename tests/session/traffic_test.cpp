@@ -47,27 +47,28 @@ TEST(TrafficText, OnlineTimeCountsHoursPastADay) {
         EXPECT_EQ(onlinetimetext(ms), QString::fromLatin1(shown)) << ms;
 }
 
-TEST(TrafficText, OnlineMillisecondsFromTheDayCount) {
+TEST(TrafficText, OnlineMillisecondsFromTheDialsStart) {
     const QDateTime start(QDate(2026, 3, 1), QTime(23, 30));
-    const double conntime = toDayCount(start);
-    EXPECT_EQ(onlinemillis(conntime, start.addMSecs(90000)), 90000);
-    EXPECT_EQ(onlinemillis(conntime, start.addSecs(25 * 3600)), 90000000);
-    EXPECT_EQ(onlinemillis(conntime, start.addSecs(-10)), 0);
+    EXPECT_EQ(onlinemillis(start, start.addMSecs(90000)), 90000);
+    EXPECT_EQ(onlinemillis(start, start.addSecs(25 * 3600)), 90000000);
+    EXPECT_EQ(onlinemillis(start, start.addSecs(-10)), 0);
 }
 
 TEST(TrafficText, DataTextInTheThreeLanguages) {
-    EXPECT_EQ(datatext(2, 12000, 345000, 83000), QStringLiteral("Data:12KB/345KB  Time:00:01:23"));
-    EXPECT_EQ(datatext(1, 12000, 345000, 83000),
+    EXPECT_EQ(datatext(Language::English, 12000, 345000, 83000),
+              QStringLiteral("Data:12KB/345KB  Time:00:01:23"));
+    EXPECT_EQ(datatext(Language::Simplified, 12000, 345000, 83000),
               QStringLiteral("已加速:12KB/345KB  在线时间:00:01:23"));
-    EXPECT_EQ(datatext(0, 12000, 345000, 83000), datatext(1, 12000, 345000, 83000));
-    EXPECT_EQ(datatext(3, 12000, 345000, 83000),
+    EXPECT_EQ(datatext(languageFromIndex(0), 12000, 345000, 83000),
+              datatext(Language::Simplified, 12000, 345000, 83000));
+    EXPECT_EQ(datatext(Language::Traditional, 12000, 345000, 83000),
               totraditional(QStringLiteral("已加速:")) + QStringLiteral("12KB/345KB") +
                   totraditional(QStringLiteral("  在线时间:")) + QStringLiteral("00:01:23"));
 }
 
 struct TrafficFixture : ::testing::Test {
     SessionRig rig;
-    TrafficDisplay display{rig.session, rig.sim.platform, rig.form};
+    TrafficDisplay display{rig.state.ui, rig.state.link, rig.sim.platform, rig.form};
 
     QLabel* panel() { return statusbarpanel(rig.form.StatusBar1, 1); }
     QStringList shown() {
@@ -100,7 +101,7 @@ TEST_F(TrafficFixture, ALinkThatIsUpShowsTrafficTimeStatusAndLineInRed) {
          totraditional(QStringLiteral("连接线路：")) + QStringLiteral("广州1")},
     };
     for (const Case& c : cases) {
-        rig.session.langindex = c.lang;
+        rig.state.ui.language = languageFromIndex(c.lang);
         display.rast12Timer();
         EXPECT_EQ(shown(), QStringList({c.data, c.data, c.status, c.line})) << c.lang;
     }
@@ -111,10 +112,10 @@ TEST_F(TrafficFixture, ALinkThatIsUpShowsTrafficTimeStatusAndLineInRed) {
 }
 
 TEST_F(TrafficFixture, CountsPastFourGibibytesAndTimesPastADayKeepGrowing) {
-    rig.session.langindex = 2;
+    rig.state.ui.language = Language::English;
     const int handle = rig.dialUp();
     rig.sim.ras.setTraffic(handle, 4294967295ull + 1501, 10ull * 4294967296ull);
-    rig.session.conntime = toDayCount(rig.sim.clock.now().addSecs(-(25 * 3600 + 2)));
+    rig.state.link.connectTime = rig.sim.clock.now().addSecs(-(25 * 3600 + 2));
     display.rast12Timer();
     EXPECT_EQ(rig.form.datalabel->text(),
               QStringLiteral("Data:4294969KB/42949673KB  Time:25:00:02"));

@@ -21,12 +21,12 @@ const char* const kNames[] = {"shortcutkeycheck", "shortcutname", "shortcutdelch
 
 struct SettingsFixture : ::testing::Test {
     SimPlatform sim;
-    Session session;
+    StateRecords state;
     Tmyrouters routerlist = Tmyrouters(kRouterCount);
-    Dns dns{session, sim.dns, &sim.ras, routerlist};
+    Dns dns{state.ui, state.link, state.dns, sim.dns, &sim.ras, routerlist};
 
     SettingsFixture() {
-        session.routeenable = QStringLiteral("2");
+        state.account.routesEnabled = true;
         routerlist[0] = {QStringLiteral("203.0.113.9"), QStringLiteral("255.255.255.255"),
                          QStringLiteral("192.168.1.1")};
         sim.dns.setAdapters({{QStringLiteral("eth0"),
@@ -36,7 +36,7 @@ struct SettingsFixture : ::testing::Test {
     }
 
     Opened open(bool show = true) {
-        return openSettings(session, sim.registry, sim.dialogs, &dns, sim.hotkeys, show);
+        return openSettings(state, sim.registry, sim.dialogs, &dns, sim.hotkeys, show);
     }
     void storeSwitch(const char* name, int on) {
         sim.registry.writeInteger(Hive::CurrentUser, kKey, QString::fromLatin1(name), on);
@@ -75,14 +75,15 @@ TEST_F(SettingsFixture, AnEmptyStoreOpensWithTheDefaults) {
     EXPECT_EQ(f.redialtime->text(), QStringLiteral("30"));
     EXPECT_TRUE(f.sRadioButton1->isChecked());
     EXPECT_EQ(f.dnsiptxt->text(), QStringLiteral("202.96.128.86,202.96.134.33"));
-    EXPECT_EQ(session.taskmincheck, QStringLiteral("2"));
-    for (const QString* m : {&session.aclcheck, &session.acldelcheck, &session.shortcutkeycheck,
-                             &session.shortcutdelcheck, &session.redialcheck})
-        EXPECT_EQ(*m, QStringLiteral("1"));
+    EXPECT_TRUE(state.options.minimizeToTray);
+    for (const bool* m : {&state.options.autoChangeEnabled, &state.options.autoChangeCleansBrowser,
+                          &state.options.hotKeyEnabled, &state.options.hotKeyCleansBrowser,
+                          &state.options.redialEnabled})
+        EXPECT_FALSE(*m);
     // Mirrors of texts follow only switches that are on.
-    EXPECT_TRUE(session.acltime.isEmpty());
-    EXPECT_TRUE(session.redialtime.isEmpty());
-    EXPECT_TRUE(session.shortcutname.isEmpty());
+    EXPECT_FALSE(state.options.autoChangeInterval);
+    EXPECT_FALSE(state.options.redialInterval);
+    EXPECT_TRUE(state.options.hotKeyName.isEmpty());
     EXPECT_TRUE(sim.hotkeys.registered().isEmpty());
     EXPECT_EQ(f.shortcutname->count(), 9);
 }
@@ -97,16 +98,16 @@ TEST_F(SettingsFixture, StoredOptionsReachTheControlsTheSessionAndTheHotKey) {
     storeSwitch("redialcheck", 1);  // its text is missing: the edit is emptied
     storeSwitch("taskmincheck", 0);
     Opened d = open(false);  // the hidden start-up instance
-    EXPECT_EQ(session.shortcutkeycheck, QStringLiteral("2"));
-    EXPECT_EQ(session.shortcutname, QStringLiteral("END"));
-    EXPECT_EQ(session.shortcutdelcheck, QStringLiteral("2"));
-    EXPECT_EQ(session.aclcheck, QStringLiteral("2"));
-    EXPECT_EQ(session.acltime, QStringLiteral("240"));
-    EXPECT_EQ(session.acldelcheck, QStringLiteral("2"));
-    EXPECT_EQ(session.redialcheck, QStringLiteral("2"));
-    EXPECT_EQ(session.redialtime, QString());
+    EXPECT_TRUE(state.options.hotKeyEnabled);
+    EXPECT_EQ(state.options.hotKeyName, QStringLiteral("END"));
+    EXPECT_TRUE(state.options.hotKeyCleansBrowser);
+    EXPECT_TRUE(state.options.autoChangeEnabled);
+    EXPECT_EQ(state.options.autoChangeInterval, std::chrono::seconds(240));
+    EXPECT_TRUE(state.options.autoChangeCleansBrowser);
+    EXPECT_TRUE(state.options.redialEnabled);
+    EXPECT_FALSE(state.options.redialInterval);
     EXPECT_EQ(d.form->redialtime->text(), QString());
-    EXPECT_EQ(session.taskmincheck, QStringLiteral("1"));
+    EXPECT_FALSE(state.options.minimizeToTray);
     EXPECT_EQ(sim.hotkeys.registered().value(0), 0x23u);
     EXPECT_FALSE(d.form->isVisible());
 }
@@ -115,11 +116,11 @@ TEST_F(SettingsFixture, AFailingLoadStepLeavesTheOthersRunning) {
     storeText("aclcheck", QStringLiteral("yes"));  // a text where a switch belongs
     storeSwitch("redialcheck", 1);
     storeText("redialtime", QStringLiteral("45"));
-    session.aclcheck = QStringLiteral("earlier");
+    state.options.autoChangeEnabled = true;
     open();
-    EXPECT_EQ(session.aclcheck, QStringLiteral("earlier"));
-    EXPECT_EQ(session.redialtime, QStringLiteral("45"));
-    EXPECT_EQ(session.taskmincheck, QStringLiteral("2"));
+    EXPECT_TRUE(state.options.autoChangeEnabled);
+    EXPECT_EQ(state.options.redialInterval, std::chrono::seconds(45));
+    EXPECT_TRUE(state.options.minimizeToTray);
 }
 
 struct Case {
@@ -149,7 +150,7 @@ TEST_F(SettingsFixture, ConfirmationChecksTheIntervalsAndSavesOnlyWhenAllPass) {
         {true, "99999999999", false, "30", below30},
         {false, "180", true, "x15", below15},
     };
-    session.langindex = 2;
+    state.ui.language = Language::English;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.acltime) + " / " + c.redialtime);
         sim.registry = RegStore();
@@ -173,7 +174,7 @@ TEST_F(SettingsFixture, ConfirmationChecksTheIntervalsAndSavesOnlyWhenAllPass) {
             EXPECT_EQ(text("redialtime"), QString::fromLatin1(c.redialtime));
             EXPECT_EQ(number("aclcheck"), c.acl ? 1 : 0);
             EXPECT_EQ(number("redialcheck"), c.redial ? 1 : 0);
-            EXPECT_EQ(session.aclcheck, c.acl ? QStringLiteral("2") : QStringLiteral("1"));
+            EXPECT_EQ(state.options.autoChangeEnabled, c.acl);
             EXPECT_FALSE(d.form->isVisible());
             EXPECT_EQ(d.form->result(), QDialog::Accepted);
         }
@@ -187,14 +188,14 @@ TEST_F(SettingsFixture, MessagesFollowTheLanguage) {
         {3, totraditional(QStringLiteral("间隔时间不能小于30秒"))},
     };
     for (const auto& [lang, message] : rows) {
-        session.langindex = lang;
+        state.ui.language = languageFromIndex(lang);
         sim.dialogs.boxes.clear();
         Opened d = open();
         d.form->acltime->setText(QStringLiteral("thirty"));
         d.form->sButton1->click();
         EXPECT_EQ(boxTexts(), QStringList{message});
     }
-    session.langindex = 0;
+    state.ui.language = Language::Simplified;
     sim.dialogs.boxes.clear();
     Opened d = open();
     d.form->redialtime->setText(QStringLiteral("-"));
@@ -203,7 +204,7 @@ TEST_F(SettingsFixture, MessagesFollowTheLanguage) {
 }
 
 TEST_F(SettingsFixture, SwitchedOffTextsAreStoredButTheirMirrorsKeepTheEarlierText) {
-    session.acltime = QStringLiteral("90");
+    state.options.autoChangeInterval = std::chrono::seconds(90);
     Opened d = open();
     d.form->acltime->setText(QStringLiteral("300"));
     d.form->shortcutname->setEditText(QStringLiteral("F9"));
@@ -212,13 +213,13 @@ TEST_F(SettingsFixture, SwitchedOffTextsAreStoredButTheirMirrorsKeepTheEarlierTe
     EXPECT_EQ(text("shortcutname"), QStringLiteral("F9"));
     EXPECT_EQ(number("shortcutkeycheck"), 0);
     EXPECT_EQ(number("taskmincheck"), 1);
-    EXPECT_EQ(session.acltime, QStringLiteral("90"));
-    EXPECT_TRUE(session.shortcutname.isEmpty());
+    EXPECT_EQ(state.options.autoChangeInterval, std::chrono::seconds(90));
+    EXPECT_TRUE(state.options.hotKeyName.isEmpty());
     EXPECT_TRUE(sim.hotkeys.registered().isEmpty());
 }
 
 TEST_F(SettingsFixture, TheDnsChoiceIsCarriedOutEvenWhenTheIntervalsAreRefused) {
-    session.langindex = 0;
+    state.ui.language = Language::Simplified;
     Opened d = open();
     d.form->sRadioButton3->setChecked(true);
     d.form->acltime->setText(QStringLiteral("29"));
@@ -239,7 +240,7 @@ TEST_F(SettingsFixture, ACustomListMustBeGivenAndMustBeAddresses) {
         {"8.8.8.8,evil.example", "Invalid DNS IP address"},
         {"8.8.8.8\nnameserver 6.6.6.6", "Invalid DNS IP address"},
     };
-    session.langindex = 2;
+    state.ui.language = Language::English;
     for (const auto& [typed, message] : rows) {
         sim.dialogs.boxes.clear();
         Opened d = open();
@@ -250,7 +251,7 @@ TEST_F(SettingsFixture, ACustomListMustBeGivenAndMustBeAddresses) {
         EXPECT_TRUE(sim.dns.writes().isEmpty());
         EXPECT_TRUE(nothingStored());
     }
-    session.langindex = 0;
+    state.ui.language = Language::Simplified;
     sim.dialogs.boxes.clear();
     Opened d = open();
     d.form->sRadioButton6->setChecked(true);
@@ -279,19 +280,19 @@ TEST_F(SettingsFixture, AnotherHotKeyReplacesTheFirstAndUncheckingReleasesIt) {
     EXPECT_EQ(sim.hotkeys.registered(), (QMap<int, std::uint32_t>{{0, 0x77}}));
     EXPECT_FALSE(sim.hotkeys.press(0x75));
     EXPECT_TRUE(sim.hotkeys.press(0x77));
-    EXPECT_EQ(session.shortcutname, QStringLiteral("F8"));
+    EXPECT_EQ(state.options.hotKeyName, QStringLiteral("F8"));
 
     Opened third = open();
     third.form->shortcutkeycheck->setChecked(false);
     third.form->sButton1->click();
     EXPECT_TRUE(sim.hotkeys.registered().isEmpty());
-    EXPECT_EQ(session.shortcutkeycheck, QStringLiteral("1"));
+    EXPECT_FALSE(state.options.hotKeyEnabled);
 }
 
 // What became of the key shows under it: in force, or in red why not; a key the desktop
 // refuses on confirmation is said in a box as well, and the choice is stored all the same.
 TEST_F(SettingsFixture, WhatBecameOfTheKeyShowsUnderIt) {
-    session.langindex = 2;
+    state.ui.language = Language::English;
     storeSwitch("shortcutkeycheck", 1);
     storeText("shortcutname", QStringLiteral("F9"));
     Opened d = open();
@@ -310,7 +311,7 @@ TEST_F(SettingsFixture, WhatBecameOfTheKeyShowsUnderIt) {
     EXPECT_EQ(text("shortcutname"), QStringLiteral("F11"));
     EXPECT_TRUE(sim.hotkeys.registered().isEmpty());
 
-    session.langindex = 3;
+    state.ui.language = Language::Traditional;
     Opened again = open();
     EXPECT_EQ(again.form->hotkeystate->text(), totraditional(refused.chinese));
     EXPECT_EQ(again.form->hotkeystate->palette().color(QPalette::WindowText), QColor(Qt::red));
@@ -332,8 +333,8 @@ TEST_F(SettingsFixture, AHotKeyNameIsMatchedExactly) {
     d.form->shortcutname->setEditText(QStringLiteral("f6"));
     d.form->sButton1->click();
     EXPECT_EQ(text("shortcutname"), QStringLiteral("f6"));
-    EXPECT_EQ(session.shortcutkeycheck, QStringLiteral("2"));
-    EXPECT_EQ(session.shortcutname, QStringLiteral("f6"));
+    EXPECT_TRUE(state.options.hotKeyEnabled);
+    EXPECT_EQ(state.options.hotKeyName, QStringLiteral("f6"));
     EXPECT_TRUE(sim.hotkeys.registered().isEmpty());
     // And so after a restart.
     open(false);
@@ -343,7 +344,7 @@ TEST_F(SettingsFixture, AHotKeyNameIsMatchedExactly) {
 TEST_F(SettingsFixture, WhileConnectedOnlyTheDnsChoiceCanChange) {
     storeSwitch("aclcheck", 1);
     storeText("acltime", QStringLiteral("120"));
-    session.connected = true;
+    state.link.connected = true;
     Opened d = open();
     TForm7& f = *d.form;
     for (QWidget* w : std::initializer_list<QWidget*>{
@@ -387,7 +388,7 @@ TEST_F(SettingsFixture, WithoutRouteModesTheRotationGroupsHideAndTheRestMovesUp)
         EXPECT_TRUE(d.form->sGroupBox2->isVisible());
         EXPECT_FALSE(overlapping(*d.form));
     }
-    session.routeenable = QStringLiteral("1");
+    state.account.routesEnabled = false;
     storeSwitch("aclcheck", 1);
     storeText("acltime", QStringLiteral("20"));
     Opened d = open(false);
@@ -401,8 +402,8 @@ TEST_F(SettingsFixture, WithoutRouteModesTheRotationGroupsHideAndTheRestMovesUp)
     EXPECT_EQ(f.sGroupBox5->y(), one.y());
     EXPECT_FALSE(overlapping(f));
     // Hidden options still load and are still checked.
-    EXPECT_EQ(session.acltime, QStringLiteral("20"));
-    session.langindex = 2;
+    EXPECT_EQ(state.options.autoChangeInterval, std::chrono::seconds(20));
+    state.ui.language = Language::English;
     f.sButton1->click();
     EXPECT_EQ(boxTexts(),
               QStringList{QStringLiteral("Interval Time cannot be less than 30 seconds")});
@@ -424,7 +425,7 @@ TEST_F(SettingsFixture, CaptionsFollowTheLanguage) {
          totraditional(QStringLiteral("换IP时自动清理IE缓存和Cookies"))},
     };
     for (const Row& r : rows) {
-        session.langindex = r.lang;
+        state.ui.language = languageFromIndex(r.lang);
         Opened d = open();
         EXPECT_EQ(d.form->windowTitle(), r.title);
         EXPECT_EQ(d.form->sLabel1->text(), r.interval);
@@ -451,7 +452,7 @@ TEST_F(SettingsFixture, CancelClosesWithoutSavingWhatWasLoadedStays) {
     EXPECT_EQ(d.form->result(), QDialog::Rejected);
     EXPECT_FALSE(d.form->isVisible());
     EXPECT_EQ(text("redialtime"), QStringLiteral("60"));
-    EXPECT_EQ(session.redialtime, QStringLiteral("60"));
+    EXPECT_EQ(state.options.redialInterval, std::chrono::seconds(60));
     EXPECT_TRUE(sim.dns.writes().isEmpty());
 }
 
@@ -466,15 +467,15 @@ TEST_F(SettingsFixture, ScreenshotOfTheDialogInEachLanguage) {
     const std::pair<int, const char*> langs[] = {
         {0, "simplified"}, {2, "english"}, {3, "traditional"}};
     for (const auto& [lang, name] : langs) {
-        session.langindex = lang;
+        state.ui.language = languageFromIndex(lang);
         Opened d = open();
         QApplication::processEvents();
         EXPECT_TRUE(
             d.form->grab().save(dir + QStringLiteral("/settings-%1.png").arg(QLatin1String(name))));
     }
-    session.langindex = 0;
-    session.routeenable = QStringLiteral("1");
-    session.connected = true;
+    state.ui.language = Language::Simplified;
+    state.account.routesEnabled = false;
+    state.link.connected = true;
     Opened d = open();
     QApplication::processEvents();
     EXPECT_TRUE(d.form->grab().save(dir + QStringLiteral("/settings-noroutes-connected.png")));

@@ -41,7 +41,7 @@ bool waitFor(const std::function<bool()>& done, int ms = 10000) {
 
 TEST(SettingsHotKey, AfterSwitchingFromF6ToF8OnlyF8ChangesTheLine) {
     if (gDisplay.isEmpty()) GTEST_SKIP() << "Xvfb or xdotool not installed";
-    Session session;
+    StateRecords state;
     RegStore registry;
     SimDialogs dialogs;
     X11HotKeys keys;
@@ -49,7 +49,7 @@ TEST(SettingsHotKey, AfterSwitchingFromF6ToF8OnlyF8ChangesTheLine) {
     keys.setHandler([&](int) { ++changes; });
 
     {
-        Opened d = openSettings(session, registry, dialogs, nullptr, keys);
+        Opened d = openSettings(state, registry, dialogs, nullptr, keys);
         d.form->shortcutkeycheck->setChecked(true);
         d.form->sButton1->click();
     }
@@ -57,7 +57,7 @@ TEST(SettingsHotKey, AfterSwitchingFromF6ToF8OnlyF8ChangesTheLine) {
     ASSERT_TRUE(waitFor([&] { return changes == 1; }));
 
     {
-        Opened d = openSettings(session, registry, dialogs, nullptr, keys);
+        Opened d = openSettings(state, registry, dialogs, nullptr, keys);
         d.form->shortcutname->setEditText(QStringLiteral("F8"));
         d.form->sButton1->click();
     }
@@ -68,7 +68,7 @@ TEST(SettingsHotKey, AfterSwitchingFromF6ToF8OnlyF8ChangesTheLine) {
     EXPECT_EQ(changes, 2);
 
     {
-        Opened d = openSettings(session, registry, dialogs, nullptr, keys);
+        Opened d = openSettings(state, registry, dialogs, nullptr, keys);
         d.form->shortcutkeycheck->setChecked(false);
         d.form->sButton1->click();
     }
@@ -79,19 +79,19 @@ TEST(SettingsHotKey, AfterSwitchingFromF6ToF8OnlyF8ChangesTheLine) {
 
 TEST(SettingsHotKey, ALowerCaseNameGrabsNothing) {
     if (gDisplay.isEmpty()) GTEST_SKIP() << "Xvfb or xdotool not installed";
-    Session session;
+    StateRecords state;
     RegStore registry;
     SimDialogs dialogs;
     X11HotKeys keys;
     int changes = 0;
     keys.setHandler([&](int) { ++changes; });
     {
-        Opened d = openSettings(session, registry, dialogs, nullptr, keys);
+        Opened d = openSettings(state, registry, dialogs, nullptr, keys);
         d.form->shortcutkeycheck->setChecked(true);
         d.form->shortcutname->setEditText(QStringLiteral("f6"));
         d.form->sButton1->click();
     }
-    EXPECT_EQ(session.shortcutkeycheck, QStringLiteral("2"));
+    EXPECT_TRUE(state.options.hotKeyEnabled);
     ASSERT_TRUE(sendKey("F6"));
     settle(1000);
     EXPECT_EQ(changes, 0);

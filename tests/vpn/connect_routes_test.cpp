@@ -16,10 +16,10 @@ TEST_F(ConnectRoutes, RoutesARestartedHelperRemovedAreAddedAgain) {
                                             sim.ipHelper.routes().begin() + systemRoutes);
     sim.ipHelper.setRoutes(lan);  // the helper's clean-up at its restart
     // Still marked (the link's end was never seen): the next connect finds them missing.
-    session.connected = false;
-    idlelayout(*form, session);
+    state.link.connected = false;
+    idlelayout(*form, state.link);
     connectUp();
-    EXPECT_TRUE(session.routesadded);
+    EXPECT_TRUE(state.link.routesAdded);
     EXPECT_EQ(ourRoutes(), 1u);
     disconnect->btn_disconnClick();
     EXPECT_EQ(ourRoutes(), 0u);

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "server/codec.h"
+#include "settings/optionstore.h"
 #include "vpnrig.h"
 
 namespace zenrun::testing {
@@ -41,11 +42,11 @@ TEST_F(Connect_, CredentialsFollowTheLineType) {
         sim.http.queueBody(QStringLiteral("ipcheck"), kAccept);
         connectTo(QString::fromUtf8(c.line));
         EXPECT_EQ(sim.http.requests.size(), c.asksBackend ? 1 : 0);
-        const auto* conn = sim.ras.connection(session.connhandle);
+        const auto* conn = sim.ras.connection(state.link.handle);
         ASSERT_NE(conn, nullptr) << status().toStdString();
         EXPECT_EQ(conn->user, QString::fromUtf8(c.dialUser));
         EXPECT_EQ(conn->password, QStringLiteral("secret"));
-        EXPECT_TRUE(session.dialaccount);
+        EXPECT_TRUE(state.link.dialAccount);
         disconnect->btn_disconnClick();
     }
 }
@@ -81,15 +82,15 @@ TEST_F(Connect_, EveryIpCheckReplyForm) {
         if (c.user.isEmpty()) {
             EXPECT_EQ(boxes(), QStringList{kNoInfo});
             EXPECT_TRUE(idle());
-            EXPECT_EQ(session.connhandle, 0);
+            EXPECT_EQ(state.link.handle, 0);
             continue;
         }
         EXPECT_TRUE(boxes().isEmpty());
-        const auto* conn = sim.ras.connection(session.connhandle);
+        const auto* conn = sim.ras.connection(state.link.handle);
         ASSERT_NE(conn, nullptr);
         EXPECT_EQ(conn->user, c.user);
         EXPECT_EQ(conn->password, c.password);
-        EXPECT_EQ(session.dialaccount, c.dialaccount);
+        EXPECT_EQ(state.link.dialAccount, c.dialaccount);
         disconnect->btn_disconnClick();
     }
 }
@@ -106,9 +107,9 @@ TEST_F(Connect_, TheIpCheckRequestAndItsTwoPages) {
     const FormFields want = {{"serverip", "10.9.0.1"},
                              {"username", "alice"},
                              {"Upassword", "secret"},
-                             {"checkcode", session.checkcode}};
+                             {"checkcode", state.codes.checkCode}};
     EXPECT_EQ(r.form, want);
-    EXPECT_FALSE(session.checkcode.isEmpty());
+    EXPECT_FALSE(state.codes.checkCode.isEmpty());
 
     disconnect->btn_disconn2Click();
     sim.http.queueBody(QStringLiteral("ipcheck"), kAccept);
@@ -193,7 +194,7 @@ TEST_F(Connect_, DeviceNamesInEveryLanguage) {
     };
     sim.registry.writeInteger(Hive::LocalMachine, kRasParametersKey, kProhibitIpSec, 1);
     for (const auto& c : cases) {
-        session.langindex = c.lang;
+        state.ui.language = languageFromIndex(c.lang);
         (c.l2tp ? form->rb_lp2p : form->rb_pptp)->setChecked(true);
         connectTo(QStringLiteral("T1"));
         EXPECT_EQ(sim.ras.lastWritten().deviceName, c.device);
@@ -212,18 +213,18 @@ TEST_F(Connect_, ASuccessfulStartHandsOverToTheDialTimers) {
                      form->rast12.get()})
         EXPECT_TRUE(t->enabled());
     EXPECT_TRUE(form->datalabel->text().isEmpty());
-    EXPECT_NE(session.connhandle, 0);
-    EXPECT_EQ(session.serverip, QStringLiteral("10.9.0.2"));
-    EXPECT_EQ(session.linetype, QStringLiteral("1"));
-    EXPECT_EQ(session.connnode, focused);
-    EXPECT_EQ(session.changenode, focused);
-    EXPECT_DOUBLE_EQ(session.conntime, toDayCount(sim.clock.now()));
+    EXPECT_NE(state.link.handle, 0);
+    EXPECT_EQ(state.link.serverIp, QStringLiteral("10.9.0.2"));
+    EXPECT_EQ(state.link.lineType, QStringLiteral("1"));
+    EXPECT_EQ(state.lines.connected, focused);
+    EXPECT_EQ(state.lines.next, focused);
+    EXPECT_EQ(state.link.connectTime, sim.clock.now());
     EXPECT_EQ(ourRoutes(), 1u);
-    EXPECT_TRUE(session.routesadded);
+    EXPECT_TRUE(state.link.routesAdded);
     // The entry holds the credentials the dial read back.
-    const auto& stored = sim.ras.phonebook().at(session.entryname);
+    const auto& stored = sim.ras.phonebook().at(state.link.entryName);
     EXPECT_EQ(stored.user, QStringLiteral("alice"));
-    EXPECT_EQ(sim.ras.entryName(), session.entryname);
+    EXPECT_EQ(sim.ras.entryName(), state.link.entryName);
 }
 
 TEST_F(Connect_, EntryNameAndSessionIdFormats) {
@@ -246,10 +247,10 @@ TEST_F(Connect_, EntryNameAndSessionIdFormats) {
 
 TEST_F(Connect_, EachAttemptUsesANewEntryAndDeletesThePreviousOne) {
     connectTo(QStringLiteral("T1"));
-    const QString first = session.entryname;
+    const QString first = state.link.entryName;
     sim.clock.advance(5);
     connect->btn_connClick();
-    EXPECT_NE(session.entryname, first);
+    EXPECT_NE(state.link.entryName, first);
     EXPECT_EQ(sim.ras.phonebook().count(first), 0u);
     EXPECT_EQ(sim.ras.phonebook().size(), 1u);
     EXPECT_EQ(ourRoutes(), 1u) << "routes already in place are not added again";
@@ -297,7 +298,8 @@ TEST_F(Connect_, AMissingOrRefusingHelperIsSaidInTheStatusLabelNotTheAdviceBox) 
         sim.ras.failNextPut(code, QStringLiteral("没有权限：系统拒绝了这项更改，未做任何更改"));
         connectTo(QStringLiteral("T1"));
         EXPECT_TRUE(sim.dialogs.boxes.isEmpty()) << code;
-        EXPECT_EQ(form->statuslabel->text(), QStringLiteral("没有权限：系统拒绝了这项更改，未做任何更改"));
+        EXPECT_EQ(form->statuslabel->text(),
+                  QStringLiteral("没有权限：系统拒绝了这项更改，未做任何更改"));
         EXPECT_TRUE(idle());
         EXPECT_EQ(ourRoutes(), 0u) << "the disconnect took the routes out";
         EXPECT_FALSE(sim.ras.calls().join(' ').contains(QStringLiteral("connectEx")));
@@ -307,7 +309,7 @@ TEST_F(Connect_, AMissingOrRefusingHelperIsSaidInTheStatusLabelNotTheAdviceBox) 
 // A failed attempt ends as a disconnect would: the routes it added go with it, and the next
 // connect adds them afresh.
 TEST_F(Connect_, ADialThatCannotStartShowsItsCodeAndTakesItsRoutesOut) {
-    session.langindex = 2;
+    state.ui.language = Language::English;
     sim.ras.failNextConnect(633, QStringLiteral("no kernel PPP support (/dev/ppp)"));
     connectTo(QStringLiteral("T1"));
     EXPECT_EQ(status(), QStringLiteral("Error cole:633-no kernel PPP support (/dev/ppp)"));
@@ -315,7 +317,7 @@ TEST_F(Connect_, ADialThatCannotStartShowsItsCodeAndTakesItsRoutesOut) {
     EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
     EXPECT_TRUE(sim.ras.phonebook().empty()) << "clearvpnentry deleted the entry";
     EXPECT_EQ(ourRoutes(), 0u);
-    EXPECT_FALSE(session.routesadded);
+    EXPECT_FALSE(state.link.routesAdded);
     EXPECT_TRUE(routes->addedroutes().empty());
     EXPECT_FALSE(form->dialupstatus->enabled());
     connectUp();
@@ -344,7 +346,7 @@ TEST_F(Connect_, ARefusedDialsReasonIsWordedInTheUsersLanguage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
-        session.langindex = c.lang;
+        state.ui.language = languageFromIndex(c.lang);
         sim.ras.failNextConnect(633, QStringLiteral("/usr/sbin/pppd: something else"), c.reason);
         connectTo(QStringLiteral("T1"));
         EXPECT_EQ(status(), QString::fromUtf8(c.shown));
@@ -368,8 +370,8 @@ TEST_F(Connect_, LineRotationTimerIsArmedOnlyByTheButton) {
                      (c.rotation ? " rotation" : ""));
         form->autochangeline->setEnabled(false);
         form->autochangeline->setInterval(30000);
-        session.aclcheck = c.aclcheck;
-        session.acltime = c.acltime;
+        state.options.autoChangeEnabled = c.aclcheck == QLatin1String("2");
+        state.options.autoChangeInterval = intervalFromText(c.acltime);
         pick(QStringLiteral("T1"));
         c.rotation ? connect->btn_conn2Click() : connect->btn_connClick();
         EXPECT_EQ(form->autochangeline->enabled(), c.interval != 0);

@@ -1,5 +1,6 @@
 // The dial monitor: link-up, the dial error table, the 13-second check, drops and redials.
 #include "server/codec.h"
+#include "settings/optionstore.h"
 #include "vpnrig.h"
 
 namespace zenrun::testing {
@@ -28,17 +29,19 @@ TEST(DialErrorTable, EveryCodeInEveryLanguage) {
     for (const auto& c : cases) {
         const QString n = QString::number(c.code) + QLatin1Char(' ');
         const QString zh = QString::fromUtf8(c.chinese);
-        EXPECT_EQ(dialerrortext(2, c.code),
+        EXPECT_EQ(dialerrortext(Language::English, c.code),
                   QStringLiteral("Error:") + n + QString::fromUtf8(c.english));
-        EXPECT_EQ(dialerrortext(1, c.code), QStringLiteral("错误：") + n + zh);
-        EXPECT_EQ(dialerrortext(0, c.code), QStringLiteral("错误：") + n + zh);
-        EXPECT_EQ(dialerrortext(3, c.code), totraditional(QStringLiteral("错误：") + n + zh));
+        EXPECT_EQ(dialerrortext(Language::Simplified, c.code), QStringLiteral("错误：") + n + zh);
+        EXPECT_EQ(dialerrortext(languageFromIndex(0), c.code), QStringLiteral("错误：") + n + zh);
+        EXPECT_EQ(dialerrortext(Language::Traditional, c.code),
+                  totraditional(QStringLiteral("错误：") + n + zh));
     }
-    EXPECT_EQ(dialerrortext(3, 691), QStringLiteral("錯誤：691 用戶名和密碼無法驗證"));
+    EXPECT_EQ(dialerrortext(Language::Traditional, 691),
+              QStringLiteral("錯誤：691 用戶名和密碼無法驗證"));
 }
 
 TEST_F(DialMonitor_, ADialErrorIsWordedAndTearsDown) {
-    session.langindex = 2;
+    state.ui.language = Language::English;
     sim.ras.setScriptFor(QStringLiteral("10.9.0.2"), SimRas::failsWith(691, 1500));
     connectTo(QStringLiteral("T1"));
     ASSERT_EQ(ourRoutes(), 1u);
@@ -46,9 +49,9 @@ TEST_F(DialMonitor_, ADialErrorIsWordedAndTearsDown) {
     EXPECT_EQ(status(), QStringLiteral("Error:691 Username or password cannot be verified"));
     EXPECT_TRUE(idle());
     EXPECT_EQ(ourRoutes(), 0u);
-    EXPECT_FALSE(session.routesadded);
+    EXPECT_FALSE(state.link.routesAdded);
     EXPECT_TRUE(sim.ras.phonebook().empty());
-    EXPECT_EQ(session.connhandle, 0);
+    EXPECT_EQ(state.link.handle, 0);
     for (Timer* t : {form->dialupstatus.get(), form->dialupcheck.get(), form->rast12.get(),
                      form->statuscheck.get()})
         EXPECT_FALSE(t->enabled());
@@ -60,7 +63,7 @@ TEST_F(DialMonitor_, ADialErrorIsWordedAndTearsDown) {
 TEST_F(DialMonitor_, A601IsNeverReportedTheThirteenSecondCheckIs) {
     sim.ras.setScript(SimRas::staysDialling());
     connectTo(QStringLiteral("T1"));
-    const int handle = session.connhandle;
+    const int handle = state.link.handle;
     sim.clock.advance(1000);
     sim.ras.notify(handle, kRasQueryFailed);
     sim.clock.advance(11500);
@@ -90,10 +93,10 @@ TEST_F(DialMonitor_, LinkUpActionsAndStatusReportsOnlyForIssuedAccounts) {
                     server::encodedialpass(QStringLiteral("pw"), QStringLiteral("12345678")));
             connectTo(QStringLiteral("T2"));
         }
-        ASSERT_EQ(session.dialaccount, dialaccount);
+        ASSERT_EQ(state.link.dialAccount, dialaccount);
         ASSERT_EQ(sim.ras.phonebook().size(), 1u);
         sim.clock.advance(3000);
-        EXPECT_TRUE(session.connected);
+        EXPECT_TRUE(state.link.connected);
         EXPECT_EQ(status(), QStringLiteral("连接成功"));
         EXPECT_EQ(form->StatusBar1->currentMessage(), QStringLiteral("服务器连接成功"));
         EXPECT_TRUE(sim.ras.phonebook().empty()) << "the entry goes once the link is up";
@@ -108,16 +111,16 @@ TEST_F(DialMonitor_, LinkUpActionsAndStatusReportsOnlyForIssuedAccounts) {
         EXPECT_TRUE(form->btn_disconn->isEnabled());
         // The link stays up past the 13-second mark.
         sim.clock.advance(30000);
-        EXPECT_TRUE(session.connected);
+        EXPECT_TRUE(state.link.connected);
         disconnect->btn_disconnClick();
     }
 }
 
 TEST_F(DialMonitor_, WithoutRedialEveryTickRepeatsTheBalloon) {
-    session.redialcheck = QStringLiteral("1");
+    state.options.redialEnabled = false;
     connectUp();
     sim.ras.setScript(SimRas::connectsAfter());
-    const int handle = session.connhandle;
+    const int handle = state.link.handle;
     // Seen by the link watch's own tick when the report is missed.
     monitor->linkEnded(handle + 100);
     sim.ras.dropLink(handle);
@@ -132,7 +135,7 @@ TEST_F(DialMonitor_, WithoutRedialEveryTickRepeatsTheBalloon) {
     EXPECT_EQ(b.icon, MsgIcon::Information);
     sim.clock.advance(60000);
     EXPECT_EQ(sim.dialogs.balloons.size(), 4) << "one more at every 20 s tick";
-    EXPECT_EQ(session.redialcount, 0);
+    EXPECT_EQ(state.link.redialCount, 0);
     disconnect->btn_disconnClick();
     sim.clock.advance(60000);
     EXPECT_EQ(sim.dialogs.balloons.size(), 4);
@@ -145,61 +148,61 @@ TEST_F(DialMonitor_, RedialIntervals) {
     } cases[] = {{"15", 15000}, {"abc", 20000}, {"", 20000}, {"0", 20000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.redialtime.toStdString());
-        session.redialcheck = QStringLiteral("2");
-        session.redialtime = c.redialtime;
-        session.redialcount = 0;
+        state.options.redialEnabled = true;
+        state.options.redialInterval = intervalFromText(c.redialtime);
+        state.link.redialCount = 0;
         form->autodialstatus->setInterval(20000);
         connectUp();
         const qint64 dropped = sim.clock.elapsedMs();
-        sim.ras.dropLink(session.connhandle);
+        sim.ras.dropLink(state.link.handle);
         // The redial starts at once through the link report, not at the next tick.
-        EXPECT_EQ(session.redialcount, 1);
+        EXPECT_EQ(state.link.redialCount, 1);
         EXPECT_EQ(sim.clock.elapsedMs(), dropped);
         EXPECT_TRUE(connecting());
         EXPECT_EQ(form->autodialstatus->interval(), c.interval);
         sim.clock.advance(3000);
-        EXPECT_TRUE(session.connected) << "the redial brought the link up";
+        EXPECT_TRUE(state.link.connected) << "the redial brought the link up";
         disconnect->btn_disconnClick();
     }
 }
 
 TEST_F(DialMonitor_, TheRedialTimerAloneRedialsWithinTwentySeconds) {
-    session.redialcheck = QStringLiteral("2");
-    session.redialtime = QStringLiteral("15");
+    state.options.redialEnabled = true;
+    state.options.redialInterval = std::chrono::seconds(15);
     connectUp();
     sim.ras.onLinkEnded = nullptr;  // a dial-up service that never reports the end
     const qint64 dropped = sim.clock.elapsedMs();
-    sim.ras.dropLink(session.connhandle);
-    while (session.redialcount == 0 && sim.clock.elapsedMs() - dropped <= 20000)
+    sim.ras.dropLink(state.link.handle);
+    while (state.link.redialCount == 0 && sim.clock.elapsedMs() - dropped <= 20000)
         sim.clock.advance(100);
-    EXPECT_EQ(session.redialcount, 1);
+    EXPECT_EQ(state.link.redialCount, 1);
     EXPECT_LE(sim.clock.elapsedMs() - dropped, 20000);
     EXPECT_EQ(form->autodialstatus->interval(), 15000);
 }
 
 TEST_F(DialMonitor_, RedialsStopAtTheLimit) {
-    session.redialcheck = QStringLiteral("2");
-    session.redialcount = 198;
+    state.options.redialEnabled = true;
+    state.link.redialCount = 198;
     connectUp();
     sim.ras.setScript(SimRas::staysDialling());  // redials never come up again
-    sim.ras.dropLink(session.connhandle);
-    EXPECT_EQ(session.redialcount, 199);
+    sim.ras.dropLink(state.link.handle);
+    EXPECT_EQ(state.link.redialCount, 199);
     EXPECT_TRUE(form->autodialstatus->enabled());
     sim.clock.advance(20000);  // the redial is still dialling: another drop, another redial
-    EXPECT_EQ(session.redialcount, 200);
+    EXPECT_EQ(state.link.redialCount, 200);
     EXPECT_FALSE(form->autodialstatus->enabled());
     sim.clock.advance(120000);
-    EXPECT_EQ(session.redialcount, 200);
+    EXPECT_EQ(state.link.redialCount, 200);
 }
 
 TEST_F(DialMonitor_, ARedialThatThrowsIsNotCounted) {
-    session.redialcheck = QStringLiteral("2");
-    DialMonitor throwing(session, sim.ras, sim.dialogs, *routes, *form, *disconnect,
-                         [] { throw std::runtime_error("redial failed"); });
+    state.options.redialEnabled = true;
+    DialMonitor throwing(state.ui, state.link, state.options, sim.ras, sim.dialogs, *routes, *form,
+                         *disconnect, [] { throw std::runtime_error("redial failed"); });
     throwing.wire();
     connectUp();
-    sim.ras.dropLink(session.connhandle);
-    EXPECT_EQ(session.redialcount, 0);
+    sim.ras.dropLink(state.link.handle);
+    EXPECT_EQ(state.link.redialCount, 0);
     EXPECT_EQ(sim.dialogs.balloons.size(), 1);
 }
 

@@ -7,7 +7,7 @@ namespace {
 using Disconnect_ = VpnRig;
 
 TEST_F(Disconnect_, WithNothingConnectedOnlyTextsAndLayoutChange) {
-    session.langindex = 2;
+    state.ui.language = Language::English;
     connectinglayout(*form);
     disconnect->btn_disconnClick();
     EXPECT_TRUE(idle());
@@ -22,15 +22,15 @@ TEST_F(Disconnect_, WithNothingConnectedOnlyTextsAndLayoutChange) {
 
 TEST_F(Disconnect_, EndsALinkAndPutsEverythingBack) {
     connectUp();
-    const int handle = session.connhandle;
+    const int handle = state.link.handle;
     form->autochangeline->setEnabled(true);
     disconnect->btn_disconnClick();
     EXPECT_TRUE(idle());
     EXPECT_EQ(status(), QStringLiteral("连接已经断开"));
     EXPECT_EQ(form->StatusBar1->currentMessage(), QStringLiteral("连接已断开"));
     EXPECT_EQ(ourRoutes(), 0u);
-    EXPECT_FALSE(session.routesadded);
-    EXPECT_EQ(session.connhandle, 0);
+    EXPECT_FALSE(state.link.routesAdded);
+    EXPECT_EQ(state.link.handle, 0);
     EXPECT_TRUE(sim.ras.calls().contains(QStringLiteral("hangUp %1").arg(handle)));
     EXPECT_EQ(sim.ras.getConnection().handle, 0);
     for (Timer* t : {form->rast12.get(), form->statuscheck.get(), form->dialupcheck.get(),
@@ -54,7 +54,7 @@ TEST_F(Disconnect_, RotationsDisconnectKeepsItsTimer) {
 TEST_F(Disconnect_, DuringTheDialItHangsUpAndDeletesTheEntry) {
     sim.ras.setScript(SimRas::staysDialling());
     connectTo(QStringLiteral("T1"));
-    const QString entry = session.entryname;
+    const QString entry = state.link.entryName;
     ASSERT_EQ(sim.ras.phonebook().count(entry), 1u);
     disconnect->btn_disconnClick();
     EXPECT_EQ(sim.ras.phonebook().count(entry), 0u);
@@ -86,15 +86,15 @@ TEST_F(Disconnect_, AnUnrelatedFirstConnectionIsLeftAlone) {
 TEST_F(Disconnect_, ClearvpnentryHangsUpTheFirstConnectionOfOurEntryAndRetriesTheDeletion) {
     // Our entry dialled without the handle being kept (a crash between the two).
     connectTo(QStringLiteral("T1"));
-    const int handle = session.connhandle;
-    session.connhandle = 0;
+    const int handle = state.link.handle;
+    state.link.handle = 0;
     sim.ras.failNextDelete(5);
     sim.ras.clearCalls();
     disconnect->clearvpnentry();
     EXPECT_EQ(sim.ras.calls(),
               (QStringList{QStringLiteral("hangUp %1").arg(handle),
-                           QStringLiteral("deletePhonebook ") + session.entryname,
-                           QStringLiteral("deletePhonebook ") + session.entryname}));
+                           QStringLiteral("deletePhonebook ") + state.link.entryName,
+                           QStringLiteral("deletePhonebook ") + state.link.entryName}));
     EXPECT_TRUE(sim.ras.phonebook().empty());
 }
 

@@ -101,7 +101,7 @@ TEST_F(L2tp_, ADialThatCannotWorkIsSaidBeforeAnythingIsPrepared) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
-        session.langindex = c.lang;
+        state.ui.language = languageFromIndex(c.lang);
         if (c.key) sim.registry.createKey(Hive::LocalMachine, kRasParametersKey);
         ASSERT_EQ(sim.registry.keyExists(Hive::LocalMachine, kRasParametersKey), c.key);
         sim.services.addProcess(900, QStringLiteral("xl2tpd"), kHostCmd);
@@ -115,13 +115,14 @@ TEST_F(L2tp_, ADialThatCannotWorkIsSaidBeforeAnythingIsPrepared) {
         connectTo(QStringLiteral("T0"));  // a line whose credentials the back-end decides
         EXPECT_EQ(status(), QString::fromUtf8(c.shown));
         EXPECT_TRUE(idle());
-        EXPECT_EQ(boxes(), c.key ? QStringList{} : QStringList{langtext(c.lang, {}, fallback)});
+        EXPECT_EQ(boxes(), c.key ? QStringList{}
+                                 : QStringList{langtext(languageFromIndex(c.lang), {}, fallback)});
         EXPECT_FALSE(prohibit(sim.registry).has_value()) << "no parameter written";
         EXPECT_TRUE(sim.services.calls().isEmpty()) << "no repair";
         EXPECT_LT(sim.clock.elapsedMs() - before, 1000) << "no repair's waits";
         EXPECT_TRUE(sim.http.requests.isEmpty()) << "no IP check";
         EXPECT_EQ(ourRoutes(), 0u);
-        EXPECT_FALSE(session.routesadded);
+        EXPECT_FALSE(state.link.routesAdded);
         EXPECT_EQ(sim.ras.calls().filter(QStringLiteral("checkDialUp")),
                   QStringList{QString::fromLatin1(c.checked)});
         EXPECT_TRUE(sim.ras.calls().filter(QStringLiteral("putAllEntryProps")).isEmpty());
@@ -165,7 +166,7 @@ TEST_F(L2tp_, ForcedRepairAsksFirstAndEndsWithItsOwnWording) {
          totraditional("强制生效完成,尝试继续连接")},
     };
     for (const auto& c : cases) {
-        session.langindex = c.lang;
+        state.ui.language = languageFromIndex(c.lang);
         sim.dialogs.boxes.clear();
         sim.services.clearCalls();
         sim.dialogs.queueAnswer(c.answer);
@@ -190,11 +191,13 @@ TEST_F(L2tp_, ForcedRepairAsksFirstAndEndsWithItsOwnWording) {
 
 TEST_F(L2tp_, ProtocolLabelFollowsTheButtons) {
     for (int lang : {1, 2, 3}) {
-        session.langindex = lang;
+        state.ui.language = languageFromIndex(lang);
         l2tp->rb_lp2pClick();
-        EXPECT_EQ(form->protocollabel->text(), langtext(lang, "Mode: L2TP", "连接方式:L2TP"));
+        EXPECT_EQ(form->protocollabel->text(),
+                  langtext(languageFromIndex(lang), "Mode: L2TP", "连接方式:L2TP"));
         l2tp->rb_pptpClick();
-        EXPECT_EQ(form->protocollabel->text(), langtext(lang, "Mode: Auto", "连接方式:自动"));
+        EXPECT_EQ(form->protocollabel->text(),
+                  langtext(languageFromIndex(lang), "Mode: Auto", "连接方式:自动"));
     }
 }
 

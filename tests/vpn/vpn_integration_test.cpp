@@ -42,16 +42,18 @@ struct VpnAgainstBackend : VpnRig {
                        : http.get(r.url, r.readTimeoutMs, r.userAgent);
         });
         // What the login and the first show leave behind for the demo account.
-        session.username = QStringLiteral("demo");
-        session.userpass = QStringLiteral("demo123");
-        session.serverhost = backend->host();
-        const LoginCodes lc = logincodes(session.username, session.userpass);
+        state.account.userName = QStringLiteral("demo");
+        state.account.password = QStringLiteral("demo123");
+        state.account.serverHost = backend->host();
+        const LoginCodes lc = logincodes(state.account.userName, state.account.password);
         const FirstShowCodes fs = firstshowcodes(lc.usercode, lc.passcode);
-        session.chaincode1 = fs.chaincode1;
-        session.chaincode2 = fs.chaincode2;
-        session.viewcode = lc.viewcode;
-        session.lineini = LineBook::parse(gethtml(http, vpnlisturl(session, session.username)));
-        ASSERT_FALSE(session.lineini.isEmpty());
+        state.codes.chainCode1 = fs.chaincode1;
+        state.codes.chainCode2 = fs.chaincode2;
+        state.codes.viewCode = lc.viewcode;
+        state.lines.book =
+            LineBook::parse(gethtml(http, vpnlisturl(state.account, state.codes, state.ui.language,
+                                                     state.account.userName)));
+        ASSERT_FALSE(state.lines.book.isEmpty());
         showlines();
     }
 };
@@ -74,9 +76,9 @@ TEST_F(VpnAgainstBackend, EveryIpCheckKindReachesLinkUp) {
         for (bool rotation : {false, true}) {
             pick(QString::fromUtf8(c.line));
             rotation ? connect->btn_conn2Click() : connect->btn_connClick();
-            ASSERT_NE(session.connhandle, 0) << status().toStdString();
-            const auto* conn = sim.ras.connection(session.connhandle);
-            EXPECT_EQ(session.dialaccount, c.dialaccount);
+            ASSERT_NE(state.link.handle, 0) << status().toStdString();
+            const auto* conn = sim.ras.connection(state.link.handle);
+            EXPECT_EQ(state.link.dialAccount, c.dialaccount);
             EXPECT_TRUE(conn->user.startsWith(c.dialUserPrefix)) << conn->user.toStdString();
             if (!c.dialaccount) {
                 const QStringList grants = backend->grants();
@@ -85,7 +87,7 @@ TEST_F(VpnAgainstBackend, EveryIpCheckKindReachesLinkUp) {
                 EXPECT_EQ(grants.last().split('\t').value(3), conn->password);
             }
             sim.clock.advance(3000);
-            EXPECT_TRUE(session.connected);
+            EXPECT_TRUE(state.link.connected);
             EXPECT_EQ(status(), QStringLiteral("连接成功"));
             EXPECT_EQ(form->statuscheck->enabled(), !c.dialaccount);
             rotation ? disconnect->btn_disconn2Click() : disconnect->btn_disconnClick();

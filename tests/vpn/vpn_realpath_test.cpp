@@ -13,7 +13,6 @@
 #include "backend/endpoints.h"
 #include "backend/mystring.h"
 #include "backendfixture.h"
-#include "core/session.h"
 #include "core/textutil.h"
 #include "netcfg/routes.h"
 #include "netcfg/testnetns.h"
@@ -26,6 +25,7 @@
 #include "platform/regstore.h"
 #include "platform/sim/simdialogs.h"
 #include "platform/sim/simservices.h"
+#include "staterecords.h"
 #include "ui/mainwindow.h"
 #include "vpn/connect.h"
 #include "vpn/dialmonitor.h"
@@ -43,7 +43,7 @@ struct RealPath : ::testing::Test {
     QTemporaryDir dir;
     std::unique_ptr<BackendFixture> backend;
     Platform p;
-    Session s;
+    StateRecords s;
     std::unique_ptr<Tfrmmain> form;
     std::unique_ptr<Routes> routes;
     std::unique_ptr<ServiceRepair> repair;
@@ -92,32 +92,36 @@ struct RealPath : ::testing::Test {
         p.ras = std::make_unique<PppdRas>(*p.clock, paths);
         p.services = std::make_unique<SimServices>();
 
-        s.username = QStringLiteral("demo");
-        s.userpass = QStringLiteral("demo123");
-        s.serverhost = backend->host();
-        s.serverhostip = QStringLiteral("198.51.100.7");  // a route inside our namespace only
-        const LoginCodes lc = logincodes(s.username, s.userpass);
+        s.account.userName = QStringLiteral("demo");
+        s.account.password = QStringLiteral("demo123");
+        s.account.serverHost = backend->host();
+        s.account.serverHostIp =
+            QStringLiteral("198.51.100.7");  // a route inside our namespace only
+        const LoginCodes lc = logincodes(s.account.userName, s.account.password);
         const FirstShowCodes fs = firstshowcodes(lc.usercode, lc.passcode);
-        s.chaincode1 = fs.chaincode1;
-        s.chaincode2 = fs.chaincode2;
-        s.viewcode = lc.viewcode;
-        s.lineini = LineBook::parse(gethtml(*p.http, vpnlisturl(s, s.username)));
-        ASSERT_FALSE(s.lineini.isEmpty());
+        s.codes.chainCode1 = fs.chaincode1;
+        s.codes.chainCode2 = fs.chaincode2;
+        s.codes.viewCode = lc.viewcode;
+        s.lines.book = LineBook::parse(
+            gethtml(*p.http, vpnlisturl(s.account, s.codes, s.ui.language, s.account.userName)));
+        ASSERT_FALSE(s.lines.book.isEmpty());
 
         form = std::make_unique<Tfrmmain>(*p.clock);
         routes = std::make_unique<Routes>(
-            s, *p.ipHelper,
+            s.account, s.ui, s.lines, s.link, *p.ipHelper,
             Routes::Controls{form->routetype, form->com_game, form->sButton1, form->sButton2},
             sub("routes.journal"));
         routes->routetypeChange();
         repair = std::make_unique<ServiceRepair>(*p.registry, *p.services, *p.clock,
                                                  [] { return false; });
-        disconnect = std::make_unique<Disconnect>(s, *p.ras, *routes, *form);
-        l2tp = std::make_unique<L2tpPreparation>(s, *p.registry, *p.dialogs, *form, *repair);
-        connect = std::make_unique<Connect>(s, p, *form, *routes, *disconnect, *l2tp,
+        disconnect = std::make_unique<Disconnect>(s.ui, s.link, *p.ras, *routes, *form);
+        l2tp = std::make_unique<L2tpPreparation>(s.ui, *p.registry, *p.dialogs, *form, *repair);
+        connect = std::make_unique<Connect>(s.account, s.codes, s.ui, s.lines, s.link, s.options, p,
+                                            *form, *routes, *disconnect, *l2tp,
                                             [] { return LineNode{}; });
-        monitor = std::make_unique<DialMonitor>(s, *p.ras, *p.dialogs, *routes, *form, *disconnect,
-                                                [this] { connect->btn_connClick(); });
+        monitor =
+            std::make_unique<DialMonitor>(s.ui, s.link, s.options, *p.ras, *p.dialogs, *routes,
+                                          *form, *disconnect, [this] { connect->btn_connClick(); });
         monitor->wire();
     }
     void TearDown() override {
@@ -158,12 +162,12 @@ TEST_F(RealPath, ConnectAndDisconnectThroughPppdAndTheRouteTable) {
     form->IPAddrTxt->addItem(QStringLiteral("上海电信2"));  // the back-end issues a dial account
 
     connect->btn_connClick();
-    ASSERT_NE(s.connhandle, 0) << form->statuslabel->text().toStdString();
-    EXPECT_FALSE(s.dialaccount);
+    ASSERT_NE(s.link.handle, 0) << form->statuslabel->text().toStdString();
+    EXPECT_FALSE(s.link.dialAccount);
     EXPECT_TRUE(table().contains(QStringLiteral("198.51.100.7 via 10.200.0.254")))
         << table().toStdString();
 
-    ASSERT_TRUE(waitFor([&] { return s.connected; }, 15000))
+    ASSERT_TRUE(waitFor([&] { return s.link.connected; }, 15000))
         << form->statuslabel->text().toStdString();
     EXPECT_EQ(form->statuslabel->text(), QStringLiteral("连接成功"));
     EXPECT_TRUE(QDir(sub("peers")).entryList(QDir::Files | QDir::Hidden).isEmpty())
@@ -171,10 +175,10 @@ TEST_F(RealPath, ConnectAndDisconnectThroughPppdAndTheRouteTable) {
     EXPECT_EQ(ourPppds(), pppdsBefore + 1);
 
     disconnect->btn_disconnClick();
-    EXPECT_FALSE(s.connected);
+    EXPECT_FALSE(s.link.connected);
     EXPECT_TRUE(waitFor([&] { return ourPppds() == pppdsBefore; }, 5000)) << "no pppd of ours left";
     EXPECT_EQ(table(), before);
-    EXPECT_FALSE(s.routesadded);
+    EXPECT_FALSE(s.link.routesAdded);
 }
 
 }  // namespace

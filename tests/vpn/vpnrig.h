@@ -8,15 +8,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <memory>
 
-#include "core/session.h"
 #include "core/textutil.h"
 #include "lines/linetestdata.h"
 #include "netcfg/routes.h"
 #include "platform/sim/simplatform.h"
+#include "staterecords.h"
 #include "ui/mainwindow.h"
 #include "vpn/connect.h"
 #include "vpn/dialmonitor.h"
@@ -31,7 +31,7 @@ namespace zenrun::testing {
 // line list of one line per type and one global route (to the back-end's address).
 struct VpnRig : ::testing::Test {
     SimPlatform sim;
-    Session session;
+    StateRecords state;
     QTemporaryDir dir;
     std::unique_ptr<Tfrmmain> form;
     std::unique_ptr<Routes> routes;
@@ -61,15 +61,15 @@ struct VpnRig : ::testing::Test {
         sim.ipHelper.setRoutes({{0, 0, lan | 1, 2, 1, 3, 100}, {lan, 0xFFFFFF00, 0, 2, 1, 2, 100}});
         sim.ipHelper.setNeighbour(lan | 1, 2);
         systemRoutes = sim.ipHelper.routes().size();
-        session.username = QStringLiteral("alice");
-        session.userpass = QStringLiteral("secret");
-        session.serverhost = QStringLiteral("127.0.0.1:9");
-        session.serverhostip = QStringLiteral("127.0.0.5");
-        const LoginCodes lc = logincodes(session.username, session.userpass);
+        state.account.userName = QStringLiteral("alice");
+        state.account.password = QStringLiteral("secret");
+        state.account.serverHost = QStringLiteral("127.0.0.1:9");
+        state.account.serverHostIp = QStringLiteral("127.0.0.5");
+        const LoginCodes lc = logincodes(state.account.userName, state.account.password);
         const FirstShowCodes fs = firstshowcodes(lc.usercode, lc.passcode);
-        session.chaincode1 = fs.chaincode1;
-        session.chaincode2 = fs.chaincode2;
-        session.lineini = LineBook::parse(linelist());
+        state.codes.chainCode1 = fs.chaincode1;
+        state.codes.chainCode2 = fs.chaincode2;
+        state.lines.book = LineBook::parse(linelist());
         build();
     }
 
@@ -77,32 +77,34 @@ struct VpnRig : ::testing::Test {
         form = std::make_unique<Tfrmmain>(sim.clock);
         showlines();
         routes = std::make_unique<Routes>(
-            session, sim.ipHelper,
+            state.account, state.ui, state.lines, state.link, sim.ipHelper,
             Routes::Controls{form->routetype, form->com_game, form->sButton1, form->sButton2},
             dir.path() + QStringLiteral("/routes.journal"));
         routes->routetypeChange();  // no route list: the global mode, one route to the back-end
         repair = std::make_unique<ServiceRepair>(sim.registry, sim.services, sim.clock,
                                                  [this] { return shuttingDown; });
-        disconnect = std::make_unique<Disconnect>(session, sim.ras, *routes, *form);
+        disconnect = std::make_unique<Disconnect>(state.ui, state.link, sim.ras, *routes, *form);
         l2tp =
-            std::make_unique<L2tpPreparation>(session, sim.registry, sim.dialogs, *form, *repair);
-        connect = std::make_unique<Connect>(session, sim.platform, *form, *routes, *disconnect,
-                                            *l2tp, [this] { return focused; });
-        monitor = std::make_unique<DialMonitor>(session, sim.ras, sim.dialogs, *routes, *form,
-                                                *disconnect, [this] { connect->btn_connClick(); });
+            std::make_unique<L2tpPreparation>(state.ui, sim.registry, sim.dialogs, *form, *repair);
+        connect = std::make_unique<Connect>(state.account, state.codes, state.ui, state.lines,
+                                            state.link, state.options, sim.platform, *form, *routes,
+                                            *disconnect, *l2tp, [this] { return focused; });
+        monitor = std::make_unique<DialMonitor>(state.ui, state.link, state.options, sim.ras,
+                                                sim.dialogs, *routes, *form, *disconnect,
+                                                [this] { connect->btn_connClick(); });
         monitor->wire();
     }
 
     // The line list's areas, and the lines of the first one, in the selectors.
     void showlines() {
         form->AreaTxt2->clear();
-        form->AreaTxt2->addItems(session.lineini.sections());
+        form->AreaTxt2->addItems(state.lines.book.sections());
         pickarea(form->AreaTxt2->itemText(0));
     }
     void pickarea(const QString& area) {
         form->AreaTxt2->setCurrentText(area);
         form->IPAddrTxt->clear();
-        form->IPAddrTxt->addItems(session.lineini.keys(area));
+        form->IPAddrTxt->addItems(state.lines.book.keys(area));
     }
     void pick(const QString& line) { form->IPAddrTxt->setCurrentText(line); }
     // Picks the line and presses Connect.
@@ -114,13 +116,13 @@ struct VpnRig : ::testing::Test {
     void connectUp(const QString& line = QStringLiteral("T1")) {
         connectTo(line);
         sim.clock.advance(3000);
-        ASSERT_TRUE(session.connected) << form->statuslabel->text().toStdString();
+        ASSERT_TRUE(state.link.connected) << form->statuslabel->text().toStdString();
     }
     QString status() const { return form->statuslabel->text(); }
     bool idle() const {
         return form->btn_conn->isEnabled() && !form->btn_disconn->isEnabled() &&
                form->vt1->isEnabled() && form->IPAddrTxt->isEnabled() && !form->rast12->enabled() &&
-               !form->statuscheck->enabled() && !session.connected;
+               !form->statuscheck->enabled() && !state.link.connected;
     }
     bool connecting() const {
         return !form->btn_conn->isEnabled() && form->btn_disconn->isEnabled() &&
