@@ -233,7 +233,8 @@ void ClientApp::makeRoutes() {
     routes_ = std::make_unique<Routes>(
         state_.account, state_.ui, state_.lines, state_.link, *platform_.ipHelper,
         Routes::Controls{main_->routetype, main_->com_game, main_->sButton1, main_->sButton2},
-        platform_.stateDir + QStringLiteral("/routes.journal"));
+        // Through the helper, its record of what this client added is the one that undoes.
+        platform_.helper ? QString() : platform_.stateDir + QStringLiteral("/routes.journal"));
     routes_->wire();
     routes_->clearleftoverroutes();
 }

@@ -10,6 +10,7 @@
 namespace zenrun {
 
 std::vector<Ipv4Route> RouteJournal::read() const {
+    if (path_.isEmpty()) return {};
     // The journal is read at start, when no write of ours can be running.
     removeStaleSaveTemps(path_);
     QFile f(path_);
@@ -18,6 +19,7 @@ std::vector<Ipv4Route> RouteJournal::read() const {
 }
 
 bool RouteJournal::write(const std::vector<Ipv4Route>& routes) const {
+    if (path_.isEmpty()) return true;
     if (routes.empty()) return !QFile::exists(path_) || QFile::remove(path_);
     QDir().mkpath(QFileInfo(path_).absolutePath());
     return writeFileAtomically(path_, routeRecords(routes)).isEmpty();

@@ -9,7 +9,8 @@ namespace zenrun {
 
 // The routes the client has installed and not yet removed, kept in a small file so that a
 // crash or a kill does not leave them in the system table unnoticed. One route per line, in
-// the route record form (platform/routerecord.h).
+// the route record form (platform/routerecord.h). Without a path there is no journal: when
+// the helper installs the routes, its own record is the one that undoes them.
 class RouteJournal {
 public:
     explicit RouteJournal(QString path) : path_(std::move(path)) {}

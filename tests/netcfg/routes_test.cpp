@@ -293,6 +293,24 @@ TEST_F(RoutesTest, JournalFollowsTheAddedRoutes) {
     EXPECT_FALSE(QFile::exists(journalPath()));
 }
 
+// Through the helper there is no journal: the routes go in and out the same, no file is
+// written, and the start leaves the table alone.
+TEST_F(RoutesTest, WithoutAJournalPathNothingIsJournalled) {
+    routes = std::make_unique<Routes>(state.account, state.ui, state.lines, state.link, sim,
+                                      Routes::Controls{&routetype, &com_game, &sButton1, &sButton2},
+                                      QString());
+    routes->wire();
+    routes->clearleftoverroutes();
+    EXPECT_EQ(sim.deleteCalls(), 0);
+    loadList("[mode]\na=1.0.0.0|255.0.0.0\n");
+    routes->loadroutes(QStringLiteral("mode"));
+    routes->addroutes();
+    EXPECT_EQ(sim.routes().size(), 3u);
+    routes->delroutes();
+    EXPECT_EQ(sim.routes().size(), 2u);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
 TEST_F(RoutesTest, LeftoverRoutesAreRemovedOnlyWhenTheyStillMatch) {
     const Ipv4Route left{
         ip("1.0.0.0"), ip("255.0.0.0"), ip("192.168.1.1"), 2, 1, kZenrunRouteProtocol, 100};
