@@ -4,8 +4,8 @@
 #include "core/appinfo.h"
 #include "core/heaptrim.h"
 #include "core/session.h"
-#include "platform/linux/waylandinput.h"
-#include "platform/platform.h"
+#include "platform/os/desktop/waylandinput.h"
+#include "platform/factory/platformfactory.h"
 #include "ui/appicon.h"
 
 int main(int argc, char* argv[]) {

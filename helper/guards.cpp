@@ -1,8 +1,8 @@
 #include "helper/guards.h"
 
+#include "helperapi/helperwire.h"
 #include "platform/dns.h"
-#include "platform/helper/helperwire.h"
-#include "platform/linux/pppdoptions.h"
+#include "platform/os/dialup/pppdoptions.h"
 
 namespace zenrun::guard {
 

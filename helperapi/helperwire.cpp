@@ -1,4 +1,4 @@
-#include "platform/helper/helperwire.h"
+#include "helperapi/helperwire.h"
 
 #include <QDBusMetaType>
 

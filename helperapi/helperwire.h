@@ -1,7 +1,7 @@
 #pragma once
 
 // What crosses the system bus between the client and zenrun-helperd: names, error names and
-// the structures the typed methods carry. helper/org.zenrun.Helper1.xml is the interface;
+// the structures the typed methods carry. helperapi/org.zenrun.Helper1.xml is the interface;
 // both ends marshal with these operators.
 
 #include <QDBusArgument>

@@ -1,9 +1,9 @@
-#include "platform/helper/helperdns.h"
+#include "helperclient/helperdns.h"
 
 #include <QDBusMetaType>
 
-#include "platform/helper/helperlink.h"
-#include "platform/helper/helperwire.h"
+#include "helperapi/helperwire.h"
+#include "helperclient/helperlink.h"
 
 namespace zenrun {
 

@@ -1,16 +1,13 @@
-#include "platform/helper/helpericmp.h"
+#include "helperclient/helpericmp.h"
 
-#include "platform/helper/helperlink.h"
-#include "platform/linux/linuxicmp.h"
+#include "helperclient/helperlink.h"
+
+#include <utility>
 
 namespace zenrun {
 
-HelperIcmp::HelperIcmp(const HelperLink& link, bool local) : link_(link) {
-    if (!local) return;
-    auto socket = std::make_unique<LinuxIcmp>();
-    if (socket->open(true) && socket->mode() == LinuxIcmp::Mode::Datagram)
-        local_ = std::move(socket);
-}
+HelperIcmp::HelperIcmp(const HelperLink& link, std::unique_ptr<Icmp> local)
+    : link_(link), local_(std::move(local)) {}
 
 HelperIcmp::~HelperIcmp() = default;
 

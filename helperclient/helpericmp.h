@@ -9,10 +9,10 @@
 namespace zenrun {
 
 class HelperLink;
-class LinuxIcmp;
 
 // ICMP echo as the desktop user: the datagram ICMP socket where net.ipv4.ping_group_range lets
-// this user open one; otherwise each echo is asked of zenrun-helperd, which holds a raw socket.
+// this user open one (the platform's factory opens it); otherwise each echo is asked of
+// zenrun-helperd, which holds a raw socket.
 //
 // An echo the helper could not be asked for fails with the link's worded reason. After such a
 // failure the helper is asked again only after a pause, by one echo at a time; the others fail
@@ -22,8 +22,9 @@ class HelperIcmp : public Icmp {
 public:
     static constexpr int kRetryAfterMs = 3000;
 
-    // `local`: try the datagram socket first (off: always through the helper).
-    explicit HelperIcmp(const HelperLink& link, bool local = true);
+    // `local`: the datagram socket, which then answers every echo (null: always through the
+    // helper).
+    explicit HelperIcmp(const HelperLink& link, std::unique_ptr<Icmp> local = nullptr);
     ~HelperIcmp() override;
 
     EchoReply echo(const QString& address, int payloadBytes, int ttl, int timeoutMs) override;
@@ -37,7 +38,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     const HelperLink& link_;
-    std::unique_ptr<LinuxIcmp> local_;
+    std::unique_ptr<Icmp> local_;
 
     // The helper's state as the last relayed echo found it.
     std::mutex mu_;

@@ -1,11 +1,11 @@
-#include "platform/helper/helperiphelper.h"
+#include "helperclient/helperiphelper.h"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <cerrno>
 
-#include "platform/helper/helperlink.h"
-#include "platform/helper/helperwire.h"
+#include "helperapi/helperwire.h"
+#include "helperclient/helperlink.h"
 
 namespace zenrun {
 

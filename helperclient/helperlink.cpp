@@ -1,10 +1,10 @@
-#include "platform/helper/helperlink.h"
+#include "helperclient/helperlink.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
-#include "platform/helper/helperwaits.h"
-#include "platform/helper/helperwire.h"
+#include "helperapi/helperwire.h"
+#include "helperclient/helperwaits.h"
 #include "platform/notices.h"
 
 namespace zenrun {

@@ -1,7 +1,7 @@
-#include "platform/helper/helperras.h"
+#include "helperclient/helperras.h"
 
-#include "platform/helper/helperlink.h"
-#include "platform/helper/helperwire.h"
+#include "helperapi/helperwire.h"
+#include "helperclient/helperlink.h"
 
 namespace zenrun {
 

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <memory>
 
-#include "platform/helper/helperlink.h"
+#include "helperclient/helperlink.h"
 #include "platform/ras.h"
 
 namespace zenrun {

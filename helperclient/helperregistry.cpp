@@ -1,6 +1,6 @@
-#include "platform/helper/helperregistry.h"
+#include "helperclient/helperregistry.h"
 
-#include "platform/helper/helperlink.h"
+#include "helperclient/helperlink.h"
 
 namespace zenrun {
 

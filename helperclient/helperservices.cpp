@@ -1,6 +1,6 @@
-#include "platform/helper/helperservices.h"
+#include "helperclient/helperservices.h"
 
-#include "platform/helper/helperlink.h"
+#include "helperclient/helperlink.h"
 
 namespace zenrun {
 

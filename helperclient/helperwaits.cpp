@@ -1,4 +1,4 @@
-#include "platform/helper/helperwaits.h"
+#include "helperclient/helperwaits.h"
 
 #include <QCoreApplication>
 #include <QDBusPendingCallWatcher>
@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "platform/helper/helperwire.h"
+#include "helperapi/helperwire.h"
 #include "platform/notices.h"
 
 namespace zenrun {

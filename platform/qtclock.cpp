@@ -1,4 +1,4 @@
-#include "platform/linux/qtclock.h"
+#include "platform/qtclock.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

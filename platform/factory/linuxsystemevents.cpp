@@ -1,7 +1,7 @@
-#include "platform/linux/linuxsystemevents.h"
+#include "platform/factory/linuxsystemevents.h"
 
-#include "platform/linux/logindsleep.h"
-#include "platform/linux/routewatch.h"
+#include "platform/os/desktop/logindsleep.h"
+#include "platform/os/net/routewatch.h"
 
 namespace zenrun {
 

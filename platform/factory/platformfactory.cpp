@@ -1,60 +1,48 @@
-#include "platform/platform.h"
+#include "platform/factory/platformfactory.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
-#include <QGuiApplication>
 #include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QStandardPaths>
+#include <QGuiApplication>
 #include <unistd.h>
 
+#include "helperclient/helperdns.h"
+#include "helperclient/helpericmp.h"
+#include "helperclient/helperiphelper.h"
+#include "helperclient/helperlink.h"
+#include "helperclient/helperras.h"
+#include "helperclient/helperregistry.h"
+#include "helperclient/helperservices.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/dns.h"
+#include "platform/factory/linuxsystemevents.h"
 #include "platform/hotkeys.h"
 #include "platform/http.h"
 #include "platform/icmp.h"
 #include "platform/iphelper.h"
-#include "platform/helper/helperdns.h"
-#include "platform/helper/helpericmp.h"
-#include "platform/helper/helperiphelper.h"
-#include "platform/helper/helperlink.h"
-#include "platform/helper/helperras.h"
-#include "platform/helper/helperregistry.h"
-#include "platform/helper/helperservices.h"
-#include "platform/linux/hostservices.h"
-#include "platform/linux/linuxicmp.h"
-#include "platform/linux/linuxshell.h"
-#include "platform/linux/linuxsystemevents.h"
-#include "platform/linux/netlinkiphelper.h"
-#include "platform/linux/pppdras.h"
-#include "platform/linux/procservices.h"
-#include "platform/linux/qtclock.h"
-#include "platform/linux/qtdialogs.h"
-#include "platform/linux/qthttp.h"
-#include "platform/linux/portalhotkeys.h"
-#include "platform/linux/x11hotkeys.h"
 #include "platform/nohotkeys.h"
 #include "platform/notices.h"
+#include "platform/os/desktop/linuxshell.h"
+#include "platform/os/desktop/portalhotkeys.h"
+#include "platform/os/desktop/qtdialogs.h"
+#include "platform/os/desktop/qthttp.h"
+#include "platform/os/desktop/x11hotkeys.h"
+#include "platform/os/dialup/hostservices.h"
+#include "platform/os/dialup/pppdras.h"
+#include "platform/os/dialup/procservices.h"
+#include "platform/os/net/hostdns.h"
+#include "platform/os/net/linuxicmp.h"
+#include "platform/os/net/netlinkiphelper.h"
+#include "platform/qtclock.h"
 #include "platform/ras.h"
 #include "platform/registry.h"
 #include "platform/regstore.h"
 #include "platform/services.h"
 #include "platform/shell.h"
+#include "platform/sim/demodata.h"
 #include "platform/systemevents.h"
-#include "platform/sim/simadapterdns.h"
-#include "platform/sim/simicmp.h"
-#include "platform/sim/simiphelper.h"
-#include "platform/sim/simras.h"
-#include "platform/sim/simservices.h"
 
 namespace zenrun {
-
-Platform::Platform() : notices(std::make_shared<ServiceNotices>()) {}
-Platform::~Platform() = default;
 
 PlatformOptions platformOptionsFromEnvironment() {
     PlatformOptions o;
@@ -71,66 +59,6 @@ PlatformOptions platformOptionsFromEnvironment() {
 }
 
 namespace {
-// The demo must not change the host: its routes live in memory, behind a home router.
-std::unique_ptr<IpHelper> demoIpHelper() {
-    auto sim = std::make_unique<SimIpHelper>();
-    constexpr std::uint32_t lan = 0xC0A80100;  // 192.168.1.0/24 on interface 2
-    sim->setRoutes({{0, 0, lan | 1, 2, 1, 3, 100}, {lan, 0xFFFFFF00, 0, 2, 1, 2, 100}});
-    sim->setNeighbour(lan | 1, 2);
-    return sim;
-}
-
-// The demo's L2TP daemon: a repair finds it, ends it and sees it come back.
-std::unique_ptr<Services> demoServices() {
-    auto sim = std::make_unique<SimServices>();
-    const Services::DialUpHost host = sim->dialUpHost();
-    const QString cmd = QStringLiteral("xl2tpd -c ") + host.marker;
-    sim->addProcess(412, QStringLiteral("xl2tpd"), cmd);
-    sim->setServiceProcess(host.services.value(0), 413, QStringLiteral("xl2tpd"), cmd);
-    return sim;
-}
-
-// The demo's home network: one wired adapter behind the router of demoIpHelper, on DHCP,
-// and the tunnel of a demo link while it is up.
-std::unique_ptr<AdapterDns> demoDns(Ras& ras) {
-    auto sim = std::make_unique<SimAdapterDns>();
-    sim->followLinks(ras);
-    sim->setAdapters({{QStringLiteral("lo"), 1, {}, {QStringLiteral("127.0.0.1")}},
-                      {QStringLiteral("eth0"),
-                       2,
-                       QStringLiteral("192.168.1.1"),
-                       {QStringLiteral("192.168.1.100")}}});
-    sim->setLease(QStringLiteral("eth0"), {QStringLiteral("192.168.1.1")});
-    return sim;
-}
-
-// The demo's lines answer pings after the delay the back-end's data file gives each address
-// ("delay" in ms, -1 for a line that never answers), in real time, so a speed test takes as
-// long as it would on a network.
-std::unique_ptr<Icmp> demoIcmp(QString dataFile) {
-    auto sim = std::make_unique<SimIcmp>();
-    sim->setRealTime(true);
-    sim->setRecording(false);
-    // Beside the build folder, or where an install puts it.
-    const QString bin = QCoreApplication::applicationDirPath();
-    for (const QString& at : {bin + QStringLiteral("/../server/demo/demo.json"),
-                              bin + QStringLiteral("/../share/zenrun/demo.json")})
-        if (dataFile.isEmpty() && QFile::exists(at)) dataFile = at;
-    QFile f(dataFile);
-    if (!f.open(QIODevice::ReadOnly)) return sim;
-    const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
-    for (const QJsonValue& area : root.value(QStringLiteral("areas")).toArray()) {
-        for (const QJsonValue& v : area.toObject().value(QStringLiteral("lines")).toArray()) {
-            const QJsonObject line = v.toObject();
-            const QString address = line.value(QStringLiteral("address")).toString();
-            const QJsonValue delay = line.value(QStringLiteral("delay"));
-            if (address.isEmpty() || !delay.isDouble()) continue;
-            sim->setRtt(address, delay.toInt());
-        }
-    }
-    return sim;
-}
-
 // A Wayland session keys through the desktop portal: an X11 grab there (through XWayland)
 // fires only while one of XWayland's windows has the focus. On X the grab is the way.
 std::unique_ptr<HotKeys> desktopHotKeys() {
@@ -143,6 +71,14 @@ std::unique_ptr<HotKeys> desktopHotKeys() {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         return std::make_unique<X11HotKeys>();
     return std::make_unique<NoHotKeys>();
+}
+
+// The ICMP socket this user may open without rights, where net.ipv4.ping_group_range lets
+// it; else null.
+std::unique_ptr<Icmp> datagramIcmp() {
+    auto socket = std::make_unique<LinuxIcmp>();
+    if (socket->open(true) && socket->mode() == LinuxIcmp::Mode::Datagram) return socket;
+    return nullptr;
 }
 
 QString userConfigDir() {
@@ -162,7 +98,7 @@ void fillFromHelper(Platform& p) {
         link, std::make_unique<RegStore>(p.stateDir + QStringLiteral("/user.reg"),
                                          p.stateDir + QStringLiteral("/machine.reg")));
     p.ipHelper = std::make_unique<HelperIpHelper>(link);
-    p.icmp = std::make_unique<HelperIcmp>(link);
+    p.icmp = std::make_unique<HelperIcmp>(link, datagramIcmp());
     p.ras = std::make_unique<HelperRas>(link);
     p.services = std::make_unique<HelperServices>(
         link, std::make_unique<ProcServices>(procServicesOptions(pppdRasPathsFromEnvironment())));
@@ -183,11 +119,11 @@ std::unique_ptr<Platform> makePlatform(const PlatformOptions& options) {
     p->systemEvents = std::make_unique<LinuxSystemEvents>(QDBusConnection::systemBus());
     if (options.mode == PlatformMode::Demo) {
         p->stateDir = options.stateDir;
-        p->ipHelper = demoIpHelper();
-        p->icmp = demoIcmp(options.demoData);
+        p->ipHelper = makeDemoIpHelper();
+        p->icmp = makeDemoIcmp(options.demoData);
         p->ras = makeDemoRas(*p->clock);
-        p->dns = demoDns(*p->ras);
-        p->services = demoServices();
+        p->dns = makeDemoDns(*p->ras);
+        p->services = makeDemoServices();
         p->registry = std::make_unique<RegStore>(options.stateDir + QStringLiteral("/user.reg"),
                                                  options.stateDir + QStringLiteral("/machine.reg"));
     } else if (options.useHelper) {

@@ -15,8 +15,8 @@
 #include "app/clientapp.h"
 #include "backend/loginform.h"
 #include "core/session.h"
-#include "platform/linux/waylandinput.h"
-#include "platform/platform.h"
+#include "platform/os/desktop/waylandinput.h"
+#include "platform/factory/platformfactory.h"
 #include "ui/mainwindow.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "backendfixture.h"
 #include "core/session.h"
 #include "core/textutil.h"
-#include "platform/linux/qthttp.h"
+#include "platform/os/desktop/qthttp.h"
 
 using namespace zenrun;
 using zenrun::testing::BackendFixture;

@@ -26,7 +26,7 @@
 #include "lines/linelist.h"
 #include "lines/lineview.h"
 #include "netcfg/routes.h"
-#include "platform/linux/qthttp.h"
+#include "platform/os/desktop/qthttp.h"
 #include "platform/sim/simplatform.h"
 #include "ui/mainwindow.h"
 

@@ -15,7 +15,7 @@
 #include "backendfixture.h"
 #include "core/session.h"
 #include "core/textutil.h"
-#include "platform/linux/qthttp.h"
+#include "platform/os/desktop/qthttp.h"
 #include "platform/sim/simplatform.h"
 #include "ui/mainwindow.h"
 

@@ -10,7 +10,7 @@
 
 #include "core/session.h"
 #include "netcfg/routes.h"
-#include "platform/linux/netlinkiphelper.h"
+#include "platform/os/net/netlinkiphelper.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;

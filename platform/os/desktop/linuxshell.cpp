@@ -1,4 +1,4 @@
-#include "platform/linux/linuxshell.h"
+#include "platform/os/desktop/linuxshell.h"
 
 #include <pwd.h>
 #include <unistd.h>

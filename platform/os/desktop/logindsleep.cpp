@@ -1,4 +1,4 @@
-#include "platform/linux/logindsleep.h"
+#include "platform/os/desktop/logindsleep.h"
 
 #include <QDBusError>
 #include <QLoggingCategory>

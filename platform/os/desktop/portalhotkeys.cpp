@@ -1,4 +1,4 @@
-#include "platform/linux/portalhotkeys.h"
+#include "platform/os/desktop/portalhotkeys.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/qtdialogs.h"
+#include "platform/os/desktop/qtdialogs.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "platform/linux/waylandinput.h"
+#include "platform/os/desktop/waylandinput.h"
 
 #include <wayland-client.h>
 

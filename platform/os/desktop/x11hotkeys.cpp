@@ -1,4 +1,4 @@
-#include "platform/linux/x11hotkeys.h"
+#include "platform/os/desktop/x11hotkeys.h"
 
 #include <QGuiApplication>
 #include <cstdlib>

@@ -1,9 +1,4 @@
-#include "platform/linux/hostservices.h"
-
-#include "platform/linux/netlinkadapters.h"
-#include "platform/linux/nmclidns.h"
-#include "platform/linux/resolvconfdns.h"
-#include "platform/linux/resolvectldns.h"
+#include "platform/os/dialup/hostservices.h"
 
 namespace zenrun {
 
@@ -28,19 +23,6 @@ ProcServices::Options procServicesOptions(const PppdRasPaths& dialup) {
     processes.runDir = dialup.runDir;
     processes.xl2tpd = dialup.xl2tpd;
     return processes;
-}
-
-std::unique_ptr<AdapterDns> hostDns(IpHelper& routes, const QString& stateDir) {
-    auto lister = [&routes] { return listnetlinkadapters(routes); };
-    // A resolver file of a test's own: nothing else is asked.
-    const QString own = qEnvironmentVariable("ZENRUN_RESOLV_CONF");
-    auto file = std::make_unique<ResolvConfDns>(
-        lister, own.isEmpty() ? QStringLiteral("/etc/resolv.conf") : own,
-        stateDir + QStringLiteral("/resolv.conf.orig"));
-    if (!own.isEmpty() || !NmcliDns::running()) return file;
-    std::unique_ptr<AdapterDns> unowned = std::move(file);
-    if (ResolvectlDns::running()) unowned = std::make_unique<ResolvectlDns>(lister);
-    return std::make_unique<NmcliDns>(lister, std::move(unowned));
 }
 
 }  // namespace zenrun

@@ -1,4 +1,4 @@
-#include "platform/linux/ourprocesses.h"
+#include "platform/os/dialup/ourprocesses.h"
 
 #include <signal.h>
 #include <unistd.h>

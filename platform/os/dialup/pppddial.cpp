@@ -1,6 +1,6 @@
 // The dial-up service's links: dialling through pppd (PPTP) or xl2tpd (L2TP), following each
 // link's progress and end, hanging up, and the traffic counters of the watched link.
-#include "platform/linux/pppddial.h"
+#include "platform/os/dialup/pppddial.h"
 
 #include <signal.h>
 
@@ -9,10 +9,10 @@
 #include <QTimer>
 
 #include "platform/clock.h"
-#include "platform/linux/netlinklinks.h"
-#include "platform/linux/ourprocesses.h"
-#include "platform/linux/pppdexit.h"
-#include "platform/linux/xl2tpdinstance.h"
+#include "platform/os/dialup/ourprocesses.h"
+#include "platform/os/dialup/pppdexit.h"
+#include "platform/os/dialup/xl2tpdinstance.h"
+#include "platform/os/net/netlinklinks.h"
 
 namespace zenrun {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/linux/pppdras.h"
+#include "platform/os/dialup/pppdras.h"
 
 namespace zenrun {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/pppdexit.h"
+#include "platform/os/dialup/pppdexit.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/pppdoptions.h"
+#include "platform/os/dialup/pppdoptions.h"
 
 #include <QRegularExpression>
 

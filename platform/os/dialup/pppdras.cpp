@@ -1,7 +1,7 @@
 // The dial-up service through pppd: its entries (files in the peers folder), the check that
 // dialling can work, and the clean-up of what an earlier run left; the links themselves are
 // dialled and followed in pppddial.cpp.
-#include "platform/linux/pppdras.h"
+#include "platform/os/dialup/pppdras.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,10 +17,10 @@
 #include <cerrno>
 
 #include "platform/clock.h"
-#include "platform/linux/netlinklinks.h"
-#include "platform/linux/ourprocesses.h"
-#include "platform/linux/pppddial.h"
-#include "platform/linux/xl2tpdinstance.h"
+#include "platform/os/dialup/ourprocesses.h"
+#include "platform/os/dialup/pppddial.h"
+#include "platform/os/dialup/xl2tpdinstance.h"
+#include "platform/os/net/netlinklinks.h"
 
 namespace zenrun {
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/linux/pppdoptions.h"
+#include "platform/os/dialup/pppdoptions.h"
 #include "platform/ras.h"
 
 class QProcess;

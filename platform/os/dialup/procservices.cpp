@@ -1,4 +1,4 @@
-#include "platform/linux/procservices.h"
+#include "platform/os/dialup/procservices.h"
 
 #include <QDir>
 #include <QFile>

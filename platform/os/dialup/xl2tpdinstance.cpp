@@ -1,4 +1,4 @@
-#include "platform/linux/xl2tpdinstance.h"
+#include "platform/os/dialup/xl2tpdinstance.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QSaveFile>
 
-#include "platform/linux/ourprocesses.h"
+#include "platform/os/dialup/ourprocesses.h"
 
 namespace zenrun {
 

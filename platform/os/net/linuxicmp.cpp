@@ -1,4 +1,4 @@
-#include "platform/linux/linuxicmp.h"
+#include "platform/os/net/linuxicmp.h"
 
 #include <arpa/inet.h>
 #include <linux/icmp.h>

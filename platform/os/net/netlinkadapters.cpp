@@ -1,4 +1,4 @@
-#include "platform/linux/netlinkadapters.h"
+#include "platform/os/net/netlinkadapters.h"
 
 #include <arpa/inet.h>
 #include <linux/if_addr.h>
@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "platform/iphelper.h"
-#include "platform/linux/libnl.h"
+#include "platform/os/net/libnl.h"
 
 namespace zenrun {
 

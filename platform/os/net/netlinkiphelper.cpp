@@ -1,4 +1,4 @@
-#include "platform/linux/netlinkiphelper.h"
+#include "platform/os/net/netlinkiphelper.h"
 
 #include <arpa/inet.h>
 #include <linux/neighbour.h>
@@ -13,7 +13,7 @@
 #include <ctime>
 #include <memory>
 
-#include "platform/linux/libnl.h"
+#include "platform/os/net/libnl.h"
 
 namespace zenrun {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/netlinklinks.h"
+#include "platform/os/net/netlinklinks.h"
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -7,7 +7,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 
-#include "platform/linux/libnl.h"
+#include "platform/os/net/libnl.h"
 
 namespace zenrun {
 

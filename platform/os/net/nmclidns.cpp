@@ -1,4 +1,4 @@
-#include "platform/linux/nmclidns.h"
+#include "platform/os/net/nmclidns.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "platform/linux/resolvconfdns.h"
+#include "platform/os/net/resolvconfdns.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/resolvectldns.h"
+#include "platform/os/net/resolvectldns.h"
 
 #include <QFileInfo>
 #include <QProcess>

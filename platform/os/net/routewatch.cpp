@@ -1,4 +1,4 @@
-#include "platform/linux/routewatch.h"
+#include "platform/os/net/routewatch.h"
 
 #include <arpa/inet.h>
 #include <linux/netlink.h>
