@@ -4,7 +4,8 @@
 #include "app/clientstate.h"
 #include "core/appinfo.h"
 #include "core/heaptrim.h"
-#include "platform/linux/waylandinput.h"
+#include "platform/factory/platformfactory.h"
+#include "platform/os/desktop/waylandinput.h"
 #include "platform/platform.h"
 #include "ui/appicon.h"
 

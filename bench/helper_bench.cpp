@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/helper/helperiphelper.h"
-#include "platform/helper/helperlink.h"
-#include "platform/linux/netlinkiphelper.h"
+#include "helperclient/helperiphelper.h"
+#include "helperclient/helperlink.h"
 #include "platform/notices.h"
+#include "platform/os/net/netlinkiphelper.h"
 
 using namespace zenrun;
 

@@ -3,7 +3,7 @@
 // exactly one user and one password option with exactly those values, one pty command for
 // the checked server, and the entry as stored. A quoted word always reads back as itself.
 #include "fuzzcommon.h"
-#include "platform/linux/pppdoptions.h"
+#include "platform/os/dialup/pppdoptions.h"
 
 using namespace zenrun;
 

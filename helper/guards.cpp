@@ -1,9 +1,9 @@
 #include "helper/guards.h"
 
+#include "helperapi/helperwire.h"
 #include "platform/dns.h"
-#include "platform/helper/helperwire.h"
 #include "platform/ipv4.h"
-#include "platform/linux/pppdoptions.h"
+#include "platform/os/dialup/pppdoptions.h"
 
 namespace zenrun::guard {
 

@@ -5,8 +5,8 @@
 #include <QFileInfo>
 
 #include "helper/helperservice.h"
-#include "platform/linux/pppdras.h"
-#include "platform/linux/procservices.h"
+#include "platform/os/dialup/pppdras.h"
+#include "platform/os/dialup/procservices.h"
 #include "platform/regstore.h"
 
 namespace zenrun {

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "platform/clock.h"
-#include "platform/linux/linuxicmp.h"
-#include "platform/linux/pppdras.h"
-#include "platform/linux/procservices.h"
+#include "platform/os/dialup/pppdras.h"
+#include "platform/os/dialup/procservices.h"
+#include "platform/os/net/linuxicmp.h"
 #include "platform/regstore.h"
 #include "platform/routerecord.h"
 

@@ -11,8 +11,8 @@
 #include "helper/clientrecord.h"
 #include "helper/guards.h"
 #include "helper/polkit.h"
+#include "helperapi/helperwire.h"
 #include "platform/dns.h"
-#include "platform/helper/helperwire.h"
 #include "platform/iphelper.h"
 #include "platform/ras.h"
 
@@ -40,7 +40,7 @@ struct HostedServices {
 };
 
 // The object /org/zenrun/Helper1 on the system bus, interface org.zenrun.Helper1
-// (helper/org.zenrun.Helper1.xml). Every changing call is put to polkit first and answered
+// (helperapi/org.zenrun.Helper1.xml). Every changing call is put to polkit first and answered
 // when polkit has; every value is checked whoever asks. Each client's changes are recorded and
 // undone when the client leaves the bus without ending cleanly.
 class HelperService : public QObject, protected QDBusContext {

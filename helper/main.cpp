@@ -16,13 +16,14 @@
 
 #include "helper/helperservice.h"
 #include "helper/selflimits.h"
-#include "platform/helper/helperwire.h"
-#include "platform/linux/hostservices.h"
-#include "platform/linux/linuxicmp.h"
-#include "platform/linux/netlinkiphelper.h"
-#include "platform/linux/pppdras.h"
-#include "platform/linux/procservices.h"
-#include "platform/linux/qtclock.h"
+#include "helperapi/helperwire.h"
+#include "platform/os/dialup/hostservices.h"
+#include "platform/os/dialup/pppdras.h"
+#include "platform/os/dialup/procservices.h"
+#include "platform/os/net/hostdns.h"
+#include "platform/os/net/linuxicmp.h"
+#include "platform/os/net/netlinkiphelper.h"
+#include "platform/qtclock.h"
 #include "platform/regstore.h"
 
 using namespace zenrun;

@@ -305,18 +305,4 @@ void SimRas::growTraffic(int everyMs) {
     trafficTimer_->setEnabled(true);
 }
 
-std::unique_ptr<SimRas> makeDemoRas(Clock& clock) {
-    auto ras = std::make_unique<SimRas>(clock);
-    // 厦门电信: the account is refused; 济南移动: never gets past dialling (the 13 s check
-    // gives up); 东京: drops a minute after it came up.
-    ras->setScriptFor(QStringLiteral("127.0.1.6"),
-                      SimRas::failsWith(rascode::kAuthenticationFailure));
-    ras->setScriptFor(QStringLiteral("127.0.1.9"), SimRas::staysDialling());
-    SimRas::Script drops = SimRas::connectsAfter();
-    drops.push_back({60000, kRasDisconnected});
-    ras->setScriptFor(QStringLiteral("127.0.1.11"), drops);
-    ras->growTraffic(1000);
-    return ras;
-}
-
 }  // namespace zenrun

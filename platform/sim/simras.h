@@ -164,8 +164,4 @@ private:
     std::unique_ptr<Timer> trafficTimer_;
 };
 
-// The demo's dial-up: every demo line connects in about two seconds and its counters grow;
-// a few lines show the other paths (see README).
-std::unique_ptr<SimRas> makeDemoRas(Clock& clock);
-
 }  // namespace zenrun

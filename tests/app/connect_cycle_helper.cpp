@@ -50,7 +50,7 @@
 #include "backend/loginform.h"
 #include "platform/clock.h"
 #include "platform/iphelper.h"
-#include "platform/platform.h"
+#include "platform/factory/platformfactory.h"
 #include "platform/ras.h"
 #include "platform/sim/simadapterdns.h"
 #include "platform/sim/simdialogs.h"

@@ -15,7 +15,7 @@
 #include "app/clientapp.h"
 #include "app/clientstate.h"
 #include "platform/dns.h"
-#include "platform/platform.h"
+#include "platform/factory/platformfactory.h"
 #include "ui/mainwindow.h"
 
 using namespace zenrun;

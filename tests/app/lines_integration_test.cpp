@@ -10,7 +10,7 @@
 #include "backendfixture.h"
 #include "core/textutil.h"
 #include "linefixture.h"
-#include "platform/linux/qthttp.h"
+#include "platform/os/desktop/qthttp.h"
 
 using namespace zenrun;
 using namespace zenrun::testing;

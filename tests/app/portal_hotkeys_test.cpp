@@ -15,8 +15,8 @@
 
 #include "linefixture.h"
 #include "platform/hotkeyreport.h"
-#include "platform/linux/portalhotkeys.h"
-#include "platform/platform.h"
+#include "platform/os/desktop/portalhotkeys.h"
+#include "platform/factory/platformfactory.h"
 #include "platform/registry.h"
 #include "privatebus.h"
 #include "session/linkactions.h"

@@ -13,7 +13,7 @@
 
 #include "core/langtext.h"
 #include "linefixture.h"
-#include "platform/helper/helperlink.h"
+#include "helperclient/helperlink.h"
 #include "platform/notices.h"
 #include "platform/sim/simras.h"
 #include "ui/elidelabel.h"

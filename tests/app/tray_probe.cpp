@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "platform/linux/qtclock.h"
-#include "platform/linux/qtdialogs.h"
+#include "platform/qtclock.h"
+#include "platform/os/desktop/qtdialogs.h"
 #include "ui/mainwindow.h"
 
 int main(int argc, char** argv) {

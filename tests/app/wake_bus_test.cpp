@@ -18,7 +18,7 @@
 #include <QTemporaryDir>
 
 #include "linefixture.h"
-#include "platform/linux/linuxsystemevents.h"
+#include "platform/factory/linuxsystemevents.h"
 #include "privatebus.h"
 
 namespace zenrun::testing {

@@ -15,7 +15,8 @@
 #include "app/clientapp.h"
 #include "app/clientstate.h"
 #include "backend/loginform.h"
-#include "platform/linux/waylandinput.h"
+#include "platform/factory/platformfactory.h"
+#include "platform/os/desktop/waylandinput.h"
 #include "platform/platform.h"
 #include "ui/mainwindow.h"
 

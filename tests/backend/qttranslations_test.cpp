@@ -10,7 +10,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "platform/linux/qtdialogs.h"
+#include "platform/os/desktop/qtdialogs.h"
 
 namespace zenrun {
 namespace {

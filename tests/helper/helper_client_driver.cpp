@@ -33,12 +33,12 @@
 
 #include "platform/clock.h"
 #include "platform/dns.h"
-#include "platform/helper/helpericmp.h"
-#include "platform/helper/helperlink.h"
+#include "helperclient/helpericmp.h"
+#include "helperclient/helperlink.h"
 #include "platform/icmp.h"
 #include "platform/iphelper.h"
 #include "platform/notices.h"
-#include "platform/platform.h"
+#include "platform/factory/platformfactory.h"
 #include "platform/ras.h"
 
 using namespace zenrun;

@@ -13,7 +13,7 @@
 #include "backend/registration.h"
 #include "backendfixture.h"
 #include "core/textutil.h"
-#include "platform/linux/qthttp.h"
+#include "platform/os/desktop/qthttp.h"
 #include "platform/sim/simplatform.h"
 #include "staterecords.h"
 

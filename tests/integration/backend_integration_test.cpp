@@ -12,7 +12,7 @@
 #include "backend/mystring.h"
 #include "backendfixture.h"
 #include "core/textutil.h"
-#include "platform/linux/qthttp.h"
+#include "platform/os/desktop/qthttp.h"
 #include "staterecords.h"
 
 using namespace zenrun;

@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 #include <QUrl>
 
-#include "platform/linux/qthttp.h"
+#include "platform/os/desktop/qthttp.h"
 
 namespace zenrun::testing {
 

@@ -25,7 +25,7 @@
 #include "lines/lineview.h"
 #include "netcfg/routes.h"
 #include "platform/ipv4.h"
-#include "platform/linux/qthttp.h"
+#include "platform/os/desktop/qthttp.h"
 #include "platform/sim/simplatform.h"
 #include "staterecords.h"
 #include "ui/mainwindow.h"

@@ -14,7 +14,7 @@
 #include "backend/updatenotice.h"
 #include "backendfixture.h"
 #include "core/textutil.h"
-#include "platform/linux/qthttp.h"
+#include "platform/os/desktop/qthttp.h"
 #include "platform/sim/simplatform.h"
 #include "staterecords.h"
 #include "ui/mainwindow.h"

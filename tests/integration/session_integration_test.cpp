@@ -8,7 +8,7 @@
 
 #include "backend/endpoints.h"
 #include "backendfixture.h"
-#include "platform/linux/qthttp.h"
+#include "platform/os/desktop/qthttp.h"
 #include "platform/sim/simplatform.h"
 #include "session/linkactions.h"
 #include "session/statusreport.h"

@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/linuxicmp.h"
+#include "platform/os/net/linuxicmp.h"
 
 namespace zenrun::testing {
 

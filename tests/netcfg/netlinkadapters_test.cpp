@@ -1,5 +1,5 @@
 // The adapter listing against the kernel, inside a namespace the test creates (needs root).
-#include "platform/linux/netlinkadapters.h"
+#include "platform/os/net/netlinkadapters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The NetworkManager DNS service against a stand-in `nmcli` put first on PATH: the exact
 // calls it makes, and how it reads the answers.
-#include "platform/linux/nmclidns.h"
+#include "platform/os/net/nmclidns.h"
 
 #include <gtest/gtest.h>
 

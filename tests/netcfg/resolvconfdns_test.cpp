@@ -1,5 +1,5 @@
 // The resolver-file DNS service on a file in a temporary folder.
-#include "platform/linux/resolvconfdns.h"
+#include "platform/os/net/resolvconfdns.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

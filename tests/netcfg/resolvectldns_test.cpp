@@ -1,5 +1,5 @@
 // Per-link servers of systemd-resolved, against a stand-in `resolvectl` put first on PATH.
-#include "platform/linux/resolvectldns.h"
+#include "platform/os/net/resolvectldns.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "core/state/linestate.h"
 #include "core/state/linkstate.h"
 #include "netcfg/routes.h"
-#include "platform/linux/netlinkiphelper.h"
+#include "platform/os/net/netlinkiphelper.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;

@@ -20,7 +20,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/linux/netlinkiphelper.h"
+#include "platform/os/net/netlinkiphelper.h"
 
 namespace zenrun::testing {
 

@@ -2,7 +2,7 @@
 // test starts: the echo fails at once with the worded reason, and a helper that fails costs
 // one call, not one per echo, until it is asked again after the pause. Skips when dbus-daemon
 // is missing.
-#include "platform/helper/helpericmp.h"
+#include "helperclient/helpericmp.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/helper/helperlink.h"
-#include "platform/helper/helperwire.h"
+#include "helperclient/helperlink.h"
+#include "helperapi/helperwire.h"
 #include "platform/notices.h"
 
 namespace zenrun {
@@ -93,7 +93,7 @@ struct HelperIcmpTest : ::testing::Test {
 
 TEST_F(HelperIcmpTest, WithoutAHelperOnTheBusAnEchoFailsAtOnceSayingWhy) {
     const HelperLink link(connect(QStringLiteral("client")), std::make_shared<ServiceNotices>());
-    HelperIcmp icmp(link, false);
+    HelperIcmp icmp(link);
     ASSERT_TRUE(icmp.relayed());
     const auto start = steady_clock::now();
     const EchoReply r = echoFrom(icmp);
@@ -108,7 +108,7 @@ TEST_F(HelperIcmpTest, AHelperThatFailsIsAskedOnceThenAgainAfterThePause) {
     ASSERT_TRUE(side.registerVirtualObject(QString::fromLatin1(helperbus::kPath), &helper));
     ASSERT_TRUE(side.registerService(QString::fromLatin1(helperbus::kService)));
     const HelperLink link(connect(QStringLiteral("client")), std::make_shared<ServiceNotices>());
-    HelperIcmp icmp(link, false);
+    HelperIcmp icmp(link);
 
     EchoReply first = echoFrom(icmp);
     EXPECT_EQ(first.status, EchoReply::Failed);

@@ -1,4 +1,4 @@
-#include "platform/linux/libnl.h"
+#include "platform/os/net/libnl.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

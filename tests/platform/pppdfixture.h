@@ -12,9 +12,9 @@
 #include <functional>
 #include <memory>
 
-#include "platform/linux/pppdoptions.h"
-#include "platform/linux/pppdras.h"
-#include "platform/linux/qtclock.h"
+#include "platform/os/dialup/pppdoptions.h"
+#include "platform/os/dialup/pppdras.h"
+#include "platform/qtclock.h"
 
 namespace zenrun::testing {
 

@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-#include "platform/linux/pppdras.h"
-#include "platform/linux/qtclock.h"
+#include "platform/os/dialup/pppdras.h"
+#include "platform/qtclock.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

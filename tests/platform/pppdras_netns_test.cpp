@@ -11,7 +11,7 @@
 #include <QFileInfo>
 
 #include "netcfg/testnetns.h"
-#include "platform/linux/ourprocesses.h"
+#include "platform/os/dialup/ourprocesses.h"
 #include "pppdfixture.h"
 
 namespace zenrun {

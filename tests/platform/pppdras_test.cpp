@@ -9,8 +9,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include "platform/linux/ourprocesses.h"
-#include "platform/linux/pppdexit.h"
+#include "platform/os/dialup/ourprocesses.h"
+#include "platform/os/dialup/pppdexit.h"
 #include "pppdfixture.h"
 
 namespace zenrun {

@@ -1,5 +1,5 @@
 // The Linux process and service layer on this machine's /proc, with stand-in programs.
-#include "platform/linux/procservices.h"
+#include "platform/os/dialup/procservices.h"
 
 #include <gtest/gtest.h>
 

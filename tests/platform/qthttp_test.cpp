@@ -1,4 +1,4 @@
-#include "platform/linux/qthttp.h"
+#include "platform/os/desktop/qthttp.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

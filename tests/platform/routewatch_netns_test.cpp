@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "netcfg/testnetns.h"
-#include "platform/linux/routewatch.h"
+#include "platform/os/net/routewatch.h"
 
 namespace zenrun::testing {
 namespace {

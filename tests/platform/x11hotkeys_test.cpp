@@ -1,6 +1,6 @@
 // The global key grab on a real X server: Xvfb started by the test, a key press sent with
 // xdotool. Skips when either is missing.
-#include "platform/linux/x11hotkeys.h"
+#include "platform/os/desktop/x11hotkeys.h"
 
 #include <gtest/gtest.h>
 

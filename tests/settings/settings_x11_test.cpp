@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QThread>
 
-#include "platform/linux/x11hotkeys.h"
+#include "platform/os/desktop/x11hotkeys.h"
 #include "platform/regstore.h"
 #include "platform/sim/simdialogs.h"
 #include "settingstest.h"

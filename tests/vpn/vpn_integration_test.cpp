@@ -7,7 +7,7 @@
 #include "backend/endpoints.h"
 #include "backend/mystring.h"
 #include "backendfixture.h"
-#include "platform/linux/qthttp.h"
+#include "platform/os/desktop/qthttp.h"
 #include "vpnrig.h"
 
 namespace zenrun::testing {
