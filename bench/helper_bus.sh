@@ -1,6 +1,6 @@
-# zenrun-helperd's cost, on the helper's test rig (root): a trivial call's round trip, 2000
-# routes through the helper against netlink in-process, and the client as the desktop user:
-# its memory and what of it runs as root.
+# zenrun-helperd's cost, on the helper's test rig (root): its memory idle and with a client's
+# link up, a trivial call's round trip, 2000 routes through the helper against netlink
+# in-process, and the client as the desktop user: its memory and what of it runs as root.
 set -euo pipefail
 src="$(cd "$(dirname "$0")/.." && pwd)"
 build="$src/build"
@@ -11,6 +11,14 @@ run="/run/zenrun-bench-$$"
 trap 'rm -rf "$run"; cleanup' EXIT
 export ZENRUN_BENCH_RUNDIR="$run"
 start_helper
+rssOf() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+idle=$(rssOf "$helperpid")
+client hold pptp 10.200.0.254 >"$work/hold.out" 2>&1 &
+holder=$!
+for _ in $(seq 300); do grep -q '^@ up' "$work/hold.out" && break; sleep 0.05; done
+grep -q '^@ up' "$work/hold.out" || { cat "$work/hold.out"; exit 1; }
+echo "helper RSS: idle $idle MB, with one client's link and routes up $(rssOf "$helperpid") MB"
+kill "$holder"; wait "$holder" 2>/dev/null || true
 ip netns exec "$ns" env DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
   "$build/bench/helper_bench" "$(ip -n "$ns" -o link show dev zr0 | cut -d: -f1)"
 

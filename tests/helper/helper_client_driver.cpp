@@ -37,6 +37,7 @@
 #include "helperclient/helperlink.h"
 #include "platform/icmp.h"
 #include "platform/iphelper.h"
+#include "platform/ipv4.h"
 #include "platform/notices.h"
 #include "platform/factory/platformfactory.h"
 #include "platform/ras.h"
@@ -50,11 +51,9 @@ void mark(const QString& line) {
 }
 
 bool parseQuad(const QString& s, std::uint32_t& out) {
-    const QStringList p = s.split(QLatin1Char('.'));
-    if (p.size() != 4) return false;
-    out = 0;
-    for (const QString& x : p) out = (out << 8) | (x.toUInt() & 0xff);
-    return true;
+    const auto address = parseIpv4(s);
+    if (address) out = *address;
+    return address.has_value();
 }
 
 // The routes a route mode lists: three networks through the LAN's gateway.
