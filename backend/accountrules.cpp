@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <exception>
 
 #include "backend/endpoints.h"
 #include "backend/localisation.h"

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <exception>
 
 #include "backend/loginform.h"
 #include "backend/mystring.h"

@@ -12,8 +12,8 @@ QString gethtml(Http& http, const QString& url, int readTimeoutMs) {
     if (r.ok) return r.body;
     // An empty text is the one failure signal callers know.
     // Without the query: it carries the account's name and codes.
-    qCDebug(lcHttp) << "GET" << QUrl(url).adjusted(QUrl::RemoveQuery).toString() << "failed:"
-                    << r.status << r.error;
+    qCDebug(lcHttp) << "GET" << QUrl(url).adjusted(QUrl::RemoveQuery).toString()
+                    << "failed:" << r.status << r.error;
     return {};
 }
 
