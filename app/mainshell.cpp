@@ -8,10 +8,12 @@
 #include <QSystemTrayIcon>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <stdexcept>
 
 #include "core/appinfo.h"
 #include "core/langtext.h"
+#include "core/logcategories.h"
 #include "core/state/account.h"
 #include "core/state/interface.h"
 #include "core/state/linestate.h"
@@ -55,10 +57,14 @@ MainShell::MainShell(const Account& account, AccountCodes& codes, InterfaceState
 
 void MainShell::run(const std::function<void()>& step) const {
     if (!step) return;
+    // Each step is a whole feature run from a window event: whatever it raises must not leave
+    // the event, and a failing step costs only itself.
     try {
         step();
+    } catch (const std::exception& e) {
+        qCDebug(lcApp) << "step failed:" << e.what();
     } catch (...) {
-        // A failing step costs only itself.
+        qCDebug(lcApp) << "step failed";
     }
 }
 
@@ -129,13 +135,11 @@ void MainShell::mainshowTimer() {
         try {
             if (!seams_.restoreLastLine) throw std::runtime_error("no line list");
             seams_.restoreLastLine();
-        } catch (...) {
+        } catch (const std::runtime_error& e) {
+            qCDebug(lcLines) << "saved line not restored:" << e.what();
             run(seams_.selectFirstArea);
         }
-        try {
-            form_.sb.activate(form_._zz);
-        } catch (...) {
-        }
+        form_.sb.activate(form_._zz);
         const FirstShowCodes codes = firstshowcodes(codes_.userCode, codes_.passCode);
         codes_.chainCode1 = codes.chaincode1;
         codes_.chainCode2 = codes.chaincode2;
@@ -181,7 +185,9 @@ void MainShell::FormClose() {
                             QString::number(form_.AreaTxt2->currentIndex()));
             reg.writeString(Hive::LocalMachine, kLastLineKey, QStringLiteral("IPCombobox2"),
                             QString::number(form_.IPAddrTxt->currentIndex()));
-        } catch (...) {
+        } catch (const RegistryError& e) {
+            // Closing goes on; the next start finds the selection saved before.
+            qCDebug(lcLines) << "last line not saved:" << e.what();
         }
     }
     releaseHotKey();
@@ -207,12 +213,9 @@ bool MainShell::SetHotKeyClick(std::uint32_t key) {
 }
 
 void MainShell::releaseHotKey() {
-    try {
-        platform_.hotkeys->unregisterKey(ui_.hotKeyId);
-        if (atom_ != 0) platform_.hotkeys->deleteAtom(atom_);
-        atom_ = 0;
-    } catch (...) {
-    }
+    platform_.hotkeys->unregisterKey(ui_.hotKeyId);
+    if (atom_ != 0) platform_.hotkeys->deleteAtom(atom_);
+    atom_ = 0;
 }
 
 void MainShell::HotKeyDown(int /*id*/) {

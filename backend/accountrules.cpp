@@ -2,11 +2,13 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <exception>
 
 #include "backend/endpoints.h"
 #include "backend/localisation.h"
 #include "backend/mystring.h"
 #include "core/langtext.h"
+#include "core/logcategories.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 
@@ -42,13 +44,13 @@ bool passchecks(Language language, Dialogs& dialogs, std::initializer_list<Field
 QString postaccount(Http& http, Clock& clock, const QString& host, const char* path,
                     const FormFields& form) {
     QString reply;
-    try {
-        const HttpReply r = http.post(endpointurl(host, QString::fromLatin1(path)), form,
-                                      kAccountReadTimeoutMs, QString::fromLatin1(kUserAgent));
-        if (r.ok) reply = r.body;
-    } catch (...) {
-        // No reply is the failure; the dialog says so in its own words.
-    }
+    // No reply is the failure; the dialog says so in its own words.
+    const HttpReply r = http.post(endpointurl(host, QString::fromLatin1(path)), form,
+                                  kAccountReadTimeoutMs, QString::fromLatin1(kUserAgent));
+    if (r.ok)
+        reply = r.body;
+    else
+        qCDebug(lcHttp) << "account request failed:" << r.status << r.error;
     clock.processEvents();
     return reply;
 }
@@ -68,10 +70,14 @@ void submitonce(bool& busy, QAbstractButton* submit, QAbstractButton* cancel,
     busy = true;
     submit->setEnabled(false);
     cancel->setEnabled(false);
+    // The request runs from the button's press: whatever it raises must not take the dialog
+    // with it, and the buttons come back below.
     try {
         send();
+    } catch (const std::exception& e) {
+        qCDebug(lcBackend) << "account request failed:" << e.what();
     } catch (...) {
-        // A failing platform must not take the dialog with it.
+        qCDebug(lcBackend) << "account request failed";
     }
     submit->setEnabled(true);
     cancel->setEnabled(true);

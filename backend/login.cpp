@@ -6,11 +6,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <exception>
 
 #include "backend/loginform.h"
 #include "backend/mystring.h"
 #include "backend/updatenotice.h"
 #include "core/langtext.h"
+#include "core/logcategories.h"
 #include "core/state/account.h"
 #include "core/state/linestate.h"
 #include "core/textutil.h"
@@ -103,7 +105,8 @@ void Login::FormCreate() {
         if (!ok || index < 0 || index >= form_.lang->count()) return;
         form_.lang->setCurrentIndex(index);
         localisation_.langChange();
-    } catch (...) {
+    } catch (const RegistryError& e) {
+        qCDebug(lcBackend) << "stored login options unreadable:" << e.what();
     }
 }
 
@@ -149,10 +152,14 @@ void Login::btn_loginClick() {
     closeAfter_ = false;
     form_.btn_login->setEnabled(false);
     form_.btn_exit->setEnabled(false);
+    // The whole sign-in runs from this press: whatever it raises must not take the window with
+    // it, and the buttons come back below.
     try {
         login();
+    } catch (const std::exception& e) {
+        qCDebug(lcBackend) << "sign-in failed:" << e.what();
     } catch (...) {
-        // A failure of the platform must not take the window with it.
+        qCDebug(lcBackend) << "sign-in failed";
     }
     form_.btn_login->setEnabled(true);
     form_.btn_exit->setEnabled(true);
@@ -274,7 +281,8 @@ void Login::storeoptions() {
             reg.writeString(Hive::CurrentUser, key(), QStringLiteral("password"),
                             form_.edt_pass->text());
         }
-    } catch (...) {
+    } catch (const RegistryError& e) {
+        qCDebug(lcBackend) << "login options not stored:" << e.what();
     }
 }
 
@@ -282,17 +290,14 @@ void Login::downloadlists(const QString& user) {
     lines_.book =
         LineBook::parse(gethtml(*platform_.http, vpnlisturl(account_, codes_, ui_.language, user)));
     if (!account_.routesEnabled) return;
-    try {
-        const QString routes =
-            gethtml(*platform_.http,
-                    endpointurl(account_.serverHost, langpath(paths::kRouteList, ui_.language)));
-        if (routes.isEmpty()) return;
-        lines_.routeIni = IniDocument::parse(routes);
-        // Filling the selector is not a choice of the user: no change handler runs.
-        const QSignalBlocker quiet(main_.routetype);
-        fillroutetype(*main_.routetype, lines_.routeIni);
-    } catch (...) {
-    }
+    const QString routes =
+        gethtml(*platform_.http,
+                endpointurl(account_.serverHost, langpath(paths::kRouteList, ui_.language)));
+    if (routes.isEmpty()) return;
+    lines_.routeIni = IniDocument::parse(routes);
+    // Filling the selector is not a choice of the user: no change handler runs.
+    const QSignalBlocker quiet(main_.routetype);
+    fillroutetype(*main_.routetype, lines_.routeIni);
 }
 
 }  // namespace zenrun

@@ -1,16 +1,19 @@
 #include "backend/mystring.h"
 
+#include <QUrl>
+
+#include "core/logcategories.h"
 #include "platform/http.h"
 
 namespace zenrun {
 
 QString gethtml(Http& http, const QString& url, int readTimeoutMs) {
-    try {
-        const HttpReply r = http.get(url, readTimeoutMs, QString::fromLatin1(kUserAgent));
-        if (r.ok) return r.body;
-    } catch (...) {
-        // An empty text is the one failure signal callers know.
-    }
+    const HttpReply r = http.get(url, readTimeoutMs, QString::fromLatin1(kUserAgent));
+    if (r.ok) return r.body;
+    // An empty text is the one failure signal callers know.
+    // Without the query: it carries the account's name and codes.
+    qCDebug(lcHttp) << "GET" << QUrl(url).adjusted(QUrl::RemoveQuery).toString()
+                    << "failed:" << r.status << r.error;
     return {};
 }
 

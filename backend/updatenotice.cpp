@@ -62,11 +62,8 @@ void UpdateNotice::FormShow() {
 }
 
 void UpdateNotice::sButton1Click() {
-    try {
-        shell_.openUrl(account_.updateUrl);
-    } catch (...) {
-        // An unusable address fails quietly; the choice still counts.
-    }
+    // An unusable address fails quietly; the choice still counts.
+    shell_.openUrl(account_.updateUrl);
     account_.updateChosen = true;
     form_.accept();
 }

@@ -2,6 +2,7 @@
 #include <QHash>
 
 #include "core/chartable.h"
+#include "core/logcategories.h"
 #include "core/textutil.h"
 #include "platform/modules.h"
 
@@ -54,7 +55,10 @@ CharMap loadtable(const char* name) {
         if (k.size() == v.size() && singlechar(k, from) && singlechar(v, to) && from != to)
             static_cast<CharMap*>(context)->insert(from, to);
     };
-    if (!read(path.constData(), add, &map)) map.clear();
+    if (!read(path.constData(), add, &map)) {
+        qCDebug(lcText) << "character table unreadable:" << path;
+        map.clear();
+    }
     return map;
 }
 

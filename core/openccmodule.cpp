@@ -19,7 +19,9 @@ extern "C" __attribute__((visibility("default"))) bool zenrun_read_chartable(
             each(context, key.data(), key.size(), value.data(), value.size());
         }
     } catch (...) {
-        ok = false;  // nothing of OpenCC's escapes into the client
+        // A C entry point: nothing may cross it, and OpenCC's own exceptions are no
+        // std::exception. The client logs the false it gets.
+        ok = false;
     }
     std::fclose(fp);
     return ok;

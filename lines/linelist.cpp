@@ -12,6 +12,7 @@
 #include "core/appinfo.h"
 #include "core/heaptrim.h"
 #include "core/langtext.h"
+#include "core/logcategories.h"
 #include "core/state/account.h"
 #include "core/state/interface.h"
 #include "core/state/linestate.h"
@@ -215,8 +216,10 @@ void LineList::N14Click() {
     lines_.book = std::move(list);
     try {
         loadareas();
-    } catch (...) {
-        // The saved area is gone from the new list: start from its first area.
+    } catch (const std::runtime_error& e) {
+        // The saved area is gone from the new list (no area selected, a saved index that is no
+        // number, or a RegistryError of the store): start from its first area.
+        qCDebug(lcLines) << "saved line not restored:" << e.what();
         selectindex(form_.AreaTxt2, 0);
     }
     AreaTxt2Change();

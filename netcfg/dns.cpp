@@ -1,6 +1,7 @@
 #include "netcfg/dns.h"
 
 #include "core/langtext.h"
+#include "core/logcategories.h"
 #include "core/state/dnsstate.h"
 #include "core/state/interface.h"
 #include "core/state/linkstate.h"
@@ -113,7 +114,7 @@ void Dns::setpair(const QString& dnsipgroup) {
     try {
         if (auto a = write(localadapter(), dnsipgroup)) written << *a;
         if (auto a = write(vpnadapter(), dnsipgroup)) written << *a;
-    } catch (...) {
+    } catch (const DnsError&) {
         told();
         throw;
     }
@@ -165,8 +166,9 @@ void Dns::applychoice(DnsChoice choice, const QString& custom) {
                 setpair(serversof(choice));
                 return;
         }
-    } catch (...) {
+    } catch (const DnsError& e) {
         // DNS failures are not reported; the setting simply stays as it was.
+        qCDebug(lcDns) << "DNS servers not changed:" << e.what();
     }
 }
 

@@ -202,28 +202,15 @@ void Routes::com_gameClick() {
 }
 
 void Routes::addroutesonconnect() {
-    try {
-        // In place already by our memory: the table says whether they still are.
-        if (link_.routesAdded) return restoremissing();
-    } catch (...) {
-        return;
-    }
-    try {
-        if (controls_.routetype->currentIndex() == 0 ||
-            !controls_.routetype->currentText().isEmpty())
-            addroutes();
-    } catch (...) {
-    }
+    // In place already by our memory: the table says whether they still are.
+    if (link_.routesAdded) return restoremissing();
+    if (controls_.routetype->currentIndex() == 0 || !controls_.routetype->currentText().isEmpty())
+        addroutes();
     link_.routesAdded = true;
 }
 
 void Routes::delroutesonteardown() {
-    if (link_.routesAdded) {
-        try {
-            delroutes();
-        } catch (...) {
-        }
-    }
+    if (link_.routesAdded) delroutes();
     link_.routesAdded = false;
 }
 

@@ -80,7 +80,7 @@ Store::Store(const std::string& path) {
     sqlite3_busy_timeout(db_, 2000);
     try {
         exec(kSchema);
-    } catch (...) {
+    } catch (const std::exception&) {  // a database error or an allocation: close, pass it on
         sqlite3_close(db_);
         throw;
     }
@@ -133,7 +133,7 @@ bool Store::registeraccount(const Registration& r, const QString& expires) {
         }
         exec("COMMIT");
         return created;
-    } catch (...) {
+    } catch (const std::exception&) {  // a database error or an allocation: undo, pass it on
         exec("ROLLBACK");
         throw;
     }
@@ -153,7 +153,7 @@ bool Store::changepassword(const QString& user, const QString& oldpass, const QS
         }
         exec("COMMIT");
         return changed;
-    } catch (...) {
+    } catch (const std::exception&) {  // a database error or an allocation: undo, pass it on
         exec("ROLLBACK");
         throw;
     }

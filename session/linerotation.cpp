@@ -5,9 +5,11 @@
 #include <QScopeGuard>
 #include <QTableView>
 #include <algorithm>
+#include <exception>
 
 #include "core/appinfo.h"
 #include "core/langtext.h"
+#include "core/logcategories.h"
 #include "core/state/interface.h"
 #include "core/state/linestate.h"
 #include "core/state/options.h"
@@ -52,47 +54,41 @@ void LineRotation::showred(const QString& english, const QString& chinese) {
     form_.statuslabel->setText(langtext(ui_.language, english, chinese));
 }
 
-bool LineRotation::cleanbrowser() {
+void LineRotation::cleanbrowser() {
     showred(QStringLiteral("cleaning IE cache and cookies"),
             QStringLiteral("正在清理缓存和cookies"));
     platform_.clock->waitms(1000);
-    try {
-        const QString home = platform_.shell->desktopUserHome();
-        clearcookies(home);
-        clearcache(home);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    const QString home = platform_.shell->desktopUserHome();
+    clearcookies(home);
+    clearcache(home);
 }
 
 void LineRotation::changetonextline() {
+    const LineNode next = nextnode(view_.lines(), lines_.next);
+    lines_.next = next;
+    if (!next) return;  // an empty list: there is no line to dial
+    view_.setFocusedNode(next);
+    lines_.connected = next;
+    form_.IPAddrTxt->setCurrentIndex(form_.IPAddrTxt->findText(next->name, Qt::MatchFixedString));
+    platform_.clock->waitms(2000);
+    // A whole connect runs from this timer tick or key press: nothing it raises may leave the
+    // event. The link stays down until the user acts or the next automatic tick.
     try {
-        const LineNode next = nextnode(view_.lines(), lines_.next);
-        lines_.next = next;
-        if (!next) return;  // an empty list: there is no line to dial
-        view_.setFocusedNode(next);
-        lines_.connected = next;
-        form_.IPAddrTxt->setCurrentIndex(
-            form_.IPAddrTxt->findText(next->name, Qt::MatchFixedString));
-        platform_.clock->waitms(2000);
         if (actions_.reconnect2) actions_.reconnect2();
+    } catch (const std::exception& e) {
+        qCInfo(lcSession) << "connect to the next line failed:" << e.what();
     } catch (...) {
-        // The link stays down until the user acts or the next automatic tick.
+        qCInfo(lcSession) << "connect to the next line failed";
     }
 }
 
 void LineRotation::autochangelineTimer() {
     if (!options_.autoChangeEnabled) return;
-    try {
-        showred(QStringLiteral("ready to connect next line..."),
-                QStringLiteral("正在准备连接下一条线路"));
-        platform_.clock->waitms(1000);
-        if (actions_.disconnect2) actions_.disconnect2();
-        if (options_.autoChangeCleansBrowser && !cleanbrowser()) return;
-    } catch (...) {
-        return;
-    }
+    showred(QStringLiteral("ready to connect next line..."),
+            QStringLiteral("正在准备连接下一条线路"));
+    platform_.clock->waitms(1000);
+    if (actions_.disconnect2) actions_.disconnect2();
+    if (options_.autoChangeCleansBrowser) cleanbrowser();
     changetonextline();
 }
 
@@ -113,18 +109,14 @@ void LineRotation::onechangelineClick() {
     oneclickrunning_ = true;
     const auto done = qScopeGuard([this] { oneclickrunning_ = false; });
     if (options_.hotKeyEnabled) {
-        try {
-            showred(QStringLiteral("ready to connect next line..."),
-                    QStringLiteral("正在准备连接下一条线路"));
-            platform_.clock->waitms(2000);
-            if (options_.hotKeyCleansBrowser && !cleanbrowser()) return;
-            form_.vt1->setFocus();
-            lines_.next = view_.focusedNode();
-            lines_.connected = lines_.next;
-            if (actions_.disconnect2) actions_.disconnect2();
-        } catch (...) {
-            return;
-        }
+        showred(QStringLiteral("ready to connect next line..."),
+                QStringLiteral("正在准备连接下一条线路"));
+        platform_.clock->waitms(2000);
+        if (options_.hotKeyCleansBrowser) cleanbrowser();
+        form_.vt1->setFocus();
+        lines_.next = view_.focusedNode();
+        lines_.connected = lines_.next;
+        if (actions_.disconnect2) actions_.disconnect2();
         changetonextline();
     }
     form_.onechangetime->setEnabled(true);

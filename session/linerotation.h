@@ -32,7 +32,7 @@ public:
 private:
     void showred(const QString& english, const QString& chinese);
     // Cookies, then cache; false when the clean-up itself failed.
-    bool cleanbrowser();
+    void cleanbrowser();
 
     const InterfaceState& ui_;
     LineState& lines_;

@@ -14,6 +14,7 @@
 
 #include "core/appinfo.h"
 #include "core/langtext.h"
+#include "core/logcategories.h"
 #include "core/state/account.h"
 #include "core/state/interface.h"
 #include "core/state/linkstate.h"
@@ -93,7 +94,8 @@ void Settings::FormCreate() {
                                      &Settings::loadredial, &Settings::loadtaskmin}) {
         try {
             (this->*step)();
-        } catch (...) {
+        } catch (const RegistryError& e) {
+            qCDebug(lcSettings) << "stored options unreadable:" << e.what();
         }
     }
 }
@@ -110,10 +112,7 @@ void Settings::loadhotkey() {
         applyhotkey(options_.hotKeyName);
     } else {
         options_.hotKeyEnabled = false;
-        try {
-            if (hotkey_.release) hotkey_.release();
-        } catch (...) {
-        }
+        if (hotkey_.release) hotkey_.release();
     }
     options_.hotKeyCleansBrowser = form_.shortcutdelcheck->isChecked();
 }
@@ -354,20 +353,24 @@ void Settings::saveredial() {
 void Settings::sButton1Click() {
     if (!dnsaction()) return;
     if (!intervalsvalid()) return;
+    // A part that cannot be stored leaves the rest to be stored; the dialog closes all the same.
     try {
         savehotkey();
-    } catch (...) {
+    } catch (const RegistryError& e) {
+        qCDebug(lcSettings) << "hot key options not stored:" << e.what();
     }
     options_.hotKeyCleansBrowser = form_.shortcutdelcheck->isChecked();
     try {
         saveautochange();
-    } catch (...) {
+    } catch (const RegistryError& e) {
+        qCDebug(lcSettings) << "line change options not stored:" << e.what();
     }
     options_.autoChangeCleansBrowser = form_.acldelcheck->isChecked();
     options_.minimizeToTray = form_.taskmincheck->isChecked();
     try {
         saveredial();
-    } catch (...) {
+    } catch (const RegistryError& e) {
+        qCDebug(lcSettings) << "redial options not stored:" << e.what();
     }
     form_.accept();
 }

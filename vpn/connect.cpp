@@ -11,6 +11,7 @@
 #include "backend/endpoints.h"
 #include "core/appinfo.h"
 #include "core/langtext.h"
+#include "core/logcategories.h"
 #include "core/state/account.h"
 #include "core/state/interface.h"
 #include "core/state/linestate.h"
@@ -165,16 +166,16 @@ bool Connect::ipcheck(bool rotation, DialCredentials& out) {
                              {QStringLiteral("Upassword"), account_.password},
                              {QStringLiteral("checkcode"), codes_.checkCode}};
     QString reply;
-    try {
-        const HttpReply r = platform_.http->post(
-            endpointurl(account_.serverHost,
-                        QString::fromLatin1(rotation ? paths::kIpCheckRotate : paths::kIpCheck)),
-            form, kIpCheckTimeoutMs, kIpCheckAgent);
-        // An error status or a broken transfer gives no reply, as a raised request does.
-        if (r.ok) reply = r.body;
-        platform_.clock->processEvents();
-    } catch (...) {
-    }
+    const HttpReply r = platform_.http->post(
+        endpointurl(account_.serverHost,
+                    QString::fromLatin1(rotation ? paths::kIpCheckRotate : paths::kIpCheck)),
+        form, kIpCheckTimeoutMs, kIpCheckAgent);
+    // An error status or a broken transfer gives no reply.
+    if (r.ok)
+        reply = r.body;
+    else
+        qCDebug(lcHttp) << "line check failed:" << r.status << r.error;
+    platform_.clock->processEvents();
     if (reply.isEmpty()) {
         disconnect_.btn_disconnClick();
         form_.statuslabel->setText(

@@ -5,8 +5,10 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <exception>
 
 #include "core/langtext.h"
+#include "core/logcategories.h"
 #include "core/state/interface.h"
 #include "core/state/linkstate.h"
 #include "core/state/options.h"
@@ -97,10 +99,7 @@ void DialMonitor::linkupactions(bool full) {
     // Status reports only for links whose password came from the back-end.
     form_.statuscheck->setEnabled(!link_.dialAccount);
     if (!full) return;
-    try {
-        ras_.deletePhonebook();
-    } catch (...) {
-    }
+    ras_.deletePhonebook();
     form_.autodialstatus->setEnabled(true);
     form_.dialupcheck->setEnabled(false);
     form_.dialupstatus->setEnabled(false);
@@ -118,10 +117,7 @@ void DialMonitor::dialupstatusTimer() {
     routes_.delroutesonteardown();
     link_.connected = false;
     idlelayout(form_, link_);
-    try {
-        ras_.resetPerfStats();
-    } catch (...) {
-    }
+    ras_.resetPerfStats();
     disconnect_.clearvpnentry();
     form_.rast12->setEnabled(false);
     form_.statuscheck->setEnabled(false);
@@ -148,10 +144,7 @@ void DialMonitor::dialupcheckTimer() {
         form_.rast12->setEnabled(false);
         form_.statuscheck->setEnabled(false);
     }
-    try {
-        ras_.deletePhonebook();
-    } catch (...) {
-    }
+    ras_.deletePhonebook();
     form_.dialupcheck->setEnabled(false);
 }
 
@@ -179,10 +172,15 @@ void DialMonitor::autodialstatusTimer() {
     if (ras_.connectState() == kRasConnected) return;
     teardown();
     if (options_.redialEnabled) {
+        // The redial runs a whole connect from this timer tick: nothing it raises may leave
+        // the tick, and a redial that failed is not counted.
         try {
             if (redial_) redial_();
             ++link_.redialCount;
+        } catch (const std::exception& e) {
+            qCInfo(lcDial) << "redial failed:" << e.what();
         } catch (...) {
+            qCInfo(lcDial) << "redial failed";
         }
         // A number the timer cannot take (none, or past what milliseconds hold) keeps the
         // interval, as text that is no number does.

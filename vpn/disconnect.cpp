@@ -48,10 +48,7 @@ void Disconnect::disconnect(bool rotation) {
     setwindowtext(*form_.datalabel);
     if (!rotation) routes_.delroutesonteardown();
     idlelayout(form_, link_);
-    try {
-        ras_.resetPerfStats();
-    } catch (...) {
-    }
+    ras_.resetPerfStats();
     form_.dialupcheck->setEnabled(false);
     form_.autodialstatus->setEnabled(false);
     clearvpnentry();
@@ -60,24 +57,18 @@ void Disconnect::disconnect(bool rotation) {
 
 void Disconnect::clearvpnentry() {
     if (link_.handle != 0) {
-        try {
-            ras_.disconnectEx(link_.handle, kHangUpWaitMs, kHangUpPollMs);
-        } catch (...) {
-        }
+        ras_.disconnectEx(link_.handle, kHangUpWaitMs, kHangUpPollMs);
         link_.handle = 0;
     }
-    try {
-        if (ras_.validateName(link_.entryName) == 0) return;
-        // Only the first active connection is compared: another program's link is never ours.
-        const Ras::Active active = ras_.getConnection();
-        if (!active.entryName.isEmpty() && active.entryName == link_.entryName)
-            ras_.disconnectEx(active.handle, kHangUpWaitMs, kHangUpPollMs);
-        ras_.setEntryName(link_.entryName);
-        ras_.deletePhonebook();
-        // The second call retries a failed first one; after a success it meets an empty name.
-        ras_.deletePhonebook();
-    } catch (...) {
-    }
+    if (ras_.validateName(link_.entryName) == 0) return;
+    // Only the first active connection is compared: another program's link is never ours.
+    const Ras::Active active = ras_.getConnection();
+    if (!active.entryName.isEmpty() && active.entryName == link_.entryName)
+        ras_.disconnectEx(active.handle, kHangUpWaitMs, kHangUpPollMs);
+    ras_.setEntryName(link_.entryName);
+    ras_.deletePhonebook();
+    // The second call retries a failed first one; after a success it meets an empty name.
+    ras_.deletePhonebook();
 }
 
 }  // namespace zenrun

@@ -4,6 +4,7 @@
 
 #include "core/appinfo.h"
 #include "core/langtext.h"
+#include "core/logcategories.h"
 #include "core/state/interface.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
@@ -29,8 +30,9 @@ void L2tpPreparation::createparameterkey(const Services& services) {
     if (!services.dialUpHost().installed) return;
     try {
         registry_.createKey(Hive::LocalMachine, QString::fromLatin1(kRasParametersKey));
-    } catch (...) {
+    } catch (const RegistryError& e) {
         // Without write access the key stays missing: L2TP connects then go as PPTP.
+        qCDebug(lcDial) << "dial-up parameter key not created:" << e.what();
     }
 }
 
@@ -58,7 +60,9 @@ void L2tpPreparation::prepareparameter() {
     if (value && *value == 1) return;
     try {
         registry_.writeInteger(Hive::LocalMachine, key, name, 1);
-    } catch (...) {
+    } catch (const RegistryError& e) {
+        // The user is told of the setting all the same; the repair below restarts the daemon.
+        qCDebug(lcDial) << "ProhibitIpSec not written:" << e.what();
     }
     dialogs_.messageBox(
         caption(),

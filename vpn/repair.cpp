@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/logcategories.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "platform/services.h"
@@ -45,35 +46,25 @@ void ServiceRepair::repairrasservice() {
     try {
         registry_.writeInteger(Hive::LocalMachine, QString::fromLatin1(kRasParametersKey),
                                QStringLiteral("ProhibitIPSec"), 1);
-    } catch (...) {
+    } catch (const RegistryError& e) {
+        // The repair goes on: restarting the daemon helps even without the parameter.
+        qCDebug(lcDial) << "ProhibitIPSec not written:" << e.what();
     }
     const Services::DialUpHost host = services_.dialUpHost();
     qint64 target = 0;
-    try {
-        for (const Services::Process& p : services_.processes()) {
-            if (p.imageName.toLower() != host.imageName) continue;
-            if (!host.marker.isEmpty() && services_.commandLine(p.pid).contains(host.marker)) {
-                target = p.pid;
-                break;
-            }
+    for (const Services::Process& p : services_.processes()) {
+        if (p.imageName.toLower() != host.imageName) continue;
+        if (!host.marker.isEmpty() && services_.commandLine(p.pid).contains(host.marker)) {
+            target = p.pid;
+            break;
         }
-    } catch (...) {
     }
     if (target == 0) return;
-    try {
-        services_.terminate(target);
-    } catch (...) {
-    }
+    services_.terminate(target);
     for (const QString& name : host.services) {
-        try {
-            services_.startService(name);
-        } catch (...) {
-        }
+        services_.startService(name);
         waitms(kBetweenStartsMs);
-        try {
-            services_.startService(name);
-        } catch (...) {
-        }
+        services_.startService(name);
     }
     waitms(kSettleMs);
 }

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <stdexcept>
 
 #include "platform/regstore.h"
 #include "platform/sim/simhttp.h"
@@ -131,8 +130,13 @@ TEST(GetHtml, EveryFailureIsEmptyText) {
     http.queue(u("/404"), notFound);
     EXPECT_EQ(gethtml(http, u("http://127.0.0.1/404")), u(""));
 
-    http.setHandler([](const SimHttp::Request&) -> HttpReply { throw std::runtime_error("boom"); });
-    EXPECT_EQ(gethtml(http, u("http://127.0.0.1/throws")), u(""));
+    // A 2xx answer whose transfer broke off: what arrived is no text to use.
+    HttpReply cut;
+    cut.status = 200;
+    cut.body = u("[east]");
+    cut.error = u("remote host closed the connection");
+    http.queue(u("/cut"), cut);
+    EXPECT_EQ(gethtml(http, u("http://127.0.0.1/cut")), u(""));
 }
 
 class Registry4 : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "core/appinfo.h"
 #include "core/textutil.h"
 #include "platform/sim/simplatform.h"
+#include "refusingstore.h"
 #include "settingstest.h"
 
 using namespace zenrun;
@@ -179,6 +180,21 @@ TEST_F(SettingsFixture, ConfirmationChecksTheIntervalsAndSavesOnlyWhenAllPass) {
             EXPECT_EQ(d.form->result(), QDialog::Accepted);
         }
     }
+}
+
+TEST_F(SettingsFixture, AStoreThatRefusesChangesStillAppliesTheChoicesAndCloses) {
+    RefusingStore store;
+    Opened d = openSettings(state, store, sim.dialogs, &dns, sim.hotkeys);
+    d.form->acldelcheck->setChecked(true);
+    d.form->taskmincheck->setChecked(true);
+    d.form->acltime->setText(QStringLiteral("180"));
+    d.form->redialtime->setText(QStringLiteral("30"));
+    d.form->sButton1->click();
+    EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
+    EXPECT_TRUE(state.options.autoChangeCleansBrowser);
+    EXPECT_TRUE(state.options.minimizeToTray);
+    EXPECT_FALSE(d.form->isVisible());
+    EXPECT_EQ(d.form->result(), QDialog::Accepted);
 }
 
 TEST_F(SettingsFixture, MessagesFollowTheLanguage) {

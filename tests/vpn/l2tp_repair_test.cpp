@@ -1,5 +1,6 @@
 // L2TP preparation, the forced repair and the dial-up service repair with its waits.
 #include "core/langtext.h"
+#include "refusingstore.h"
 #include "vpnrig.h"
 
 namespace zenrun::testing {
@@ -149,6 +150,31 @@ TEST_F(L2tp_, TheParameterKeyExistsWhereTheL2tpDaemonIsInstalled) {
         EXPECT_FALSE(
             sim.registry.valueExists(Hive::LocalMachine, kRasParametersKey, kProhibitIpSec));
     }
+}
+
+TEST_F(L2tp_, AStoreThatRefusesChangesGivesTheSameMessagesAndRepair) {
+    RefusingStore store;
+    ServiceRepair refusedRepair(store, sim.services, sim.clock, {});
+    L2tpPreparation refused(state.ui, store, sim.dialogs, *form, refusedRepair);
+    Services::DialUpHost h = sim.services.dialUpHost();
+    h.installed = true;
+    sim.services.setDialUpHost(h);
+
+    // No key can be made: the connect is told it goes as PPTP.
+    refused.createparameterkey(sim.services);
+    EXPECT_FALSE(store.keyExists(Hive::LocalMachine, kRasParametersKey));
+    EXPECT_FALSE(refused.parametersavailable());
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("系统出错，不支持L2TP，将以PPTP模式连接")});
+
+    // The key is there but the value cannot be set: the prompt and the repair run all the same.
+    store.RegStore::createKey(Hive::LocalMachine, kRasParametersKey);
+    sim.dialogs.boxes.clear();
+    sim.services.addProcess(900, QStringLiteral("xl2tpd"), kHostCmd);
+    refused.prepareparameter();
+    EXPECT_EQ(boxes(), QStringList{kPrompt});
+    EXPECT_EQ(status(), QStringLiteral("正在进行L2TP设置，请稍等10秒左右......"));
+    EXPECT_TRUE(sim.services.calls().contains(QStringLiteral("terminate 900")));
+    EXPECT_EQ(prohibit(store), std::nullopt);
 }
 
 TEST_F(L2tp_, ForcedRepairAsksFirstAndEndsWithItsOwnWording) {
