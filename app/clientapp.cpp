@@ -10,7 +10,6 @@
 #include <QRadioButton>
 #include <QTableView>
 
-#include "app/clientstate.h"
 #include "backend/endpoints.h"
 #include "backend/login.h"
 #include "backend/loginform.h"
@@ -19,6 +18,8 @@
 #include "backend/registration.h"
 #include "backend/updatenotice.h"
 #include "core/langtext.h"
+#include "core/state/clientstate.h"
+#include "helperclient/helperlink.h"
 #include "lines/linelist.h"
 #include "lines/lineview.h"
 #include "lines/linkwatcher.h"
@@ -28,10 +29,9 @@
 #include "netcfg/dns.h"
 #include "netcfg/routes.h"
 #include "platform/dialogs.h"
-#include "helperclient/helperlink.h"
 #include "platform/iphelper.h"
-#include "platform/os/desktop/qtdialogs.h"
 #include "platform/notices.h"
+#include "platform/os/desktop/qtdialogs.h"
 #include "platform/platform.h"
 #include "platform/systemevents.h"
 #include "session/linerotation.h"

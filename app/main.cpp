@@ -1,9 +1,9 @@
 #include <QApplication>
 
 #include "app/clientapp.h"
-#include "app/clientstate.h"
 #include "core/appinfo.h"
 #include "core/heaptrim.h"
+#include "core/state/clientstate.h"
 #include "platform/factory/platformfactory.h"
 #include "platform/os/desktop/waylandinput.h"
 #include "platform/platform.h"

@@ -8,12 +8,12 @@
 #include <memory>
 #include <random>
 
+#include "core/state/clientstate.h"
 #include "lines/linelist.h"
 #include "lines/linemodel.h"
 #include "lines/linetestdata.h"
 #include "lines/lineview.h"
 #include "platform/sim/simplatform.h"
-#include "staterecords.h"
 #include "ui/mainwindow.h"
 
 using namespace zenrun;
@@ -37,7 +37,7 @@ QString arealist(int lines) {
 
 struct Client {
     SimPlatform sim;
-    StateRecords state;
+    ClientState state;
     Tfrmmain form{sim.clock};
     LineView* view = new LineView(state.ui, sim.platform, form);
     LineList list{state.account, state.codes, state.ui, state.lines, sim.platform, form, *view};

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/state/clientstate.h"
 #include "lines/linetestdata.h"
 #include "loopgap.h"
 #include "netcfg/routes.h"
@@ -26,7 +27,6 @@
 #include "platform/sim/simiphelper.h"
 #include "platform/sim/simras.h"
 #include "platform/sim/simservices.h"
-#include "staterecords.h"
 #include "ui/mainwindow.h"
 #include "vpn/connect.h"
 #include "vpn/dialmonitor.h"
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     auto* services = new SimServices;
     p.services.reset(services);
 
-    StateRecords s;
+    ClientState s;
     s.account.userName = QStringLiteral("alice");
     s.account.password = QStringLiteral("secret");
     s.options.redialEnabled = true;

@@ -2,6 +2,7 @@
 // holds the filter, and a line written with all four fields arrives with each field in its
 // place and its address recovered.
 #include "core/linebook.h"
+#include "core/state/interface.h"
 #include "fuzzcommon.h"
 #include "lines/linelist.h"
 #include "server/codec.h"
@@ -18,14 +19,14 @@ QString nocomma(QString f) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    const int lang = in.ConsumeIntegralInRange(0, 3);
+    const Language lang = languageFromIndex(in.ConsumeIntegralInRange(0, 3));
     const QString filter = fuzz::utf8text(in.ConsumeRandomLengthString(4));
     const std::string raw = in.ConsumeRandomLengthString(4096);
     const QString text =
         fuzz::replytext(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size());
     const LineBook list = LineBook::parse(text);
-    const QString yes = lang == 2 ? QStringLiteral("yes") : QStringLiteral("支持");
-    const QString no = lang == 2 ? QStringLiteral("-") : QStringLiteral("不支持");
+    const QString yes = lang == Language::English ? QStringLiteral("yes") : QStringLiteral("支持");
+    const QString no = lang == Language::English ? QStringLiteral("-") : QStringLiteral("不支持");
     for (const QString& area : list.sections()) {
         const std::vector<LineNode> all = LineList::records(list, area, QString(), lang);
         const std::vector<LineNode> some = LineList::records(list, area, filter, lang);
@@ -36,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(line.name.contains(filter), line.name);
             FUZZ_CHECK(line.delay == QLatin1String("NA"), line.name);
             FUZZ_CHECK(list.line(area, line.name) != nullptr, line.name);
-            if (lang != 3) FUZZ_CHECK(line.l2tpstatus == yes || line.l2tpstatus == no, line.name);
+            if (lang != Language::Traditional)
+                FUZZ_CHECK(line.l2tpstatus == yes || line.l2tpstatus == no, line.name);
             FUZZ_CHECK(!line.onlinerate.contains(QLatin1Char(',')), line.name);
             FUZZ_CHECK(!line.marknum.contains(QLatin1Char(',')), line.name);
         }
@@ -77,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(got[i]->ip == want[i].address, sent);
         FUZZ_CHECK(got[i]->onlinerate == want[i].rate, sent);
         FUZZ_CHECK(got[i]->marknum == want[i].type, sent);
-        if (lang != 3) FUZZ_CHECK(got[i]->l2tpstatus == (want[i].l2tp ? yes : no), sent);
+        if (lang != Language::Traditional)
+            FUZZ_CHECK(got[i]->l2tpstatus == (want[i].l2tp ? yes : no), sent);
     }
     return 0;
 }

@@ -6,10 +6,10 @@
 #include <QPushButton>
 
 #include "app/clientapp.h"
-#include "app/clientstate.h"
 #include "backend/loginform.h"
 #include "backend/loginrig.h"
 #include "backend/updatenotice.h"
+#include "core/state/clientstate.h"
 #include "ui/mainwindow.h"
 
 namespace zenrun {

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "app/clientapp.h"
-#include "app/clientstate.h"
+#include "core/state/clientstate.h"
 #include "netcfg/routejournal.h"
 #include "netcfg/routetable.h"
 #include "platform/ipv4.h"

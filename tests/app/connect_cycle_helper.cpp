@@ -45,12 +45,12 @@
 #include <functional>
 
 #include "app/clientapp.h"
-#include "app/clientstate.h"
 #include "backend/endpoints.h"
 #include "backend/loginform.h"
+#include "core/state/clientstate.h"
 #include "platform/clock.h"
-#include "platform/iphelper.h"
 #include "platform/factory/platformfactory.h"
+#include "platform/iphelper.h"
 #include "platform/ras.h"
 #include "platform/sim/simadapterdns.h"
 #include "platform/sim/simdialogs.h"

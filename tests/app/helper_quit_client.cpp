@@ -13,7 +13,7 @@
 #include <cstdio>
 
 #include "app/clientapp.h"
-#include "app/clientstate.h"
+#include "core/state/clientstate.h"
 #include "platform/dns.h"
 #include "platform/factory/platformfactory.h"
 #include "ui/mainwindow.h"

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "app/clientapp.h"
-#include "app/clientstate.h"
+#include "core/state/clientstate.h"
 #include "lines/linelist.h"
 #include "lines/linemodel.h"
 #include "lines/linetestdata.h"

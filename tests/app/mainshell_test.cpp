@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #include "app/clientapp.h"
-#include "app/clientstate.h"
+#include "core/state/clientstate.h"
 #include "core/textutil.h"
 #include "platform/sim/simplatform.h"
 #include "ui/mainwindow.h"

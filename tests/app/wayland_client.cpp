@@ -13,8 +13,8 @@
 #include <cstdio>
 
 #include "app/clientapp.h"
-#include "app/clientstate.h"
 #include "backend/loginform.h"
+#include "core/state/clientstate.h"
 #include "platform/factory/platformfactory.h"
 #include "platform/os/desktop/waylandinput.h"
 #include "platform/platform.h"

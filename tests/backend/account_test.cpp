@@ -17,8 +17,8 @@
 #include "backend/registerform.h"
 #include "backend/registration.h"
 #include "core/langtext.h"
+#include "core/state/clientstate.h"
 #include "platform/sim/simplatform.h"
-#include "staterecords.h"
 
 namespace zenrun {
 namespace {
@@ -42,7 +42,7 @@ struct Text {
 template <typename Form, typename Logic>
 struct Rig {
     SimPlatform sp;
-    StateRecords state;
+    ClientState state;
     std::unique_ptr<Form> form;
     std::unique_ptr<Logic> logic;
 
@@ -439,7 +439,7 @@ TEST(AccountDialogs, TextsFollowTheLanguage) {
 
 TEST(AccountDialogs, EachOpeningIsAFreshModalDialog) {
     SimPlatform sp;
-    StateRecords state;
+    ClientState state;
     int runs = 0;
     auto typeAndCancel = [&](QDialog& d) {
         ++runs;

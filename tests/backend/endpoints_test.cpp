@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "backend/mystring.h"
+#include "core/state/clientstate.h"
 #include "platform/sim/simhttp.h"
-#include "staterecords.h"
 
 using namespace zenrun;
 
@@ -49,7 +49,7 @@ TEST(ProbeHosts, CutsTheFiveFields) {
     for (const Case& c : cases) {
         SimHttp http;
         http.queueBody(QStringLiteral("primary.test"), QString::fromLatin1(c.reply));
-        StateRecords s;
+        ClientState s;
         ASSERT_TRUE(probehosts(s.account, http, testhosts())) << c.reply;
         EXPECT_EQ(s.account.peerIp, QLatin1String(c.peer)) << c.reply;
         EXPECT_EQ(s.account.newVersion, QLatin1String(c.version)) << c.reply;
@@ -64,7 +64,7 @@ TEST(ProbeHosts, PrimaryFirstThenSecondary) {
         SimHttp http;
         http.queueBody(QStringLiteral("primary.test"),
                        QStringLiteral("1.1.1.1-11.0-2.2.2.2-(u)-2"));
-        StateRecords s;
+        ClientState s;
         ASSERT_TRUE(probehosts(s.account, http, testhosts()));
         EXPECT_EQ(s.account.serverHost, QStringLiteral("primary.test:9000"));
         EXPECT_EQ(s.account.fallbackHost, QStringLiteral("secondary.test:9000"));
@@ -79,7 +79,7 @@ TEST(ProbeHosts, PrimaryFirstThenSecondary) {
         SimHttp http;
         if (primaryEmpty) http.queueBody(QStringLiteral("primary.test"), QString());
         http.queueBody(QStringLiteral("secondary.test"), QStringLiteral("3.3.3.3-11.0"));
-        StateRecords s;
+        ClientState s;
         ASSERT_TRUE(probehosts(s.account, http, testhosts()));
         EXPECT_EQ(s.account.serverHost, QStringLiteral("secondary.test:9000"));
         EXPECT_EQ(s.account.fallbackHost, QStringLiteral("primary.test:9000"));
@@ -92,7 +92,7 @@ TEST(ProbeHosts, PrimaryFirstThenSecondary) {
 TEST(ProbeHosts, BothSilentChangesNothing) {
     SimHttp http;
     http.queueBody(QStringLiteral("secondary.test"), QString());
-    StateRecords s;
+    ClientState s;
     s.account.serverHost = QStringLiteral("kept");
     s.account.peerIp = QStringLiteral("kept");
     EXPECT_FALSE(probehosts(s.account, http, testhosts()));
@@ -122,7 +122,7 @@ TEST(Endpoints, QueryValuesCannotAddParameters) {
 }
 
 TEST(Endpoints, LineListUrls) {
-    StateRecords s;
+    ClientState s;
     s.account.serverHost = QStringLiteral("h.test:9000");
     s.codes.viewCode = QStringLiteral("0a1b2c3d");
     s.account.userName = QStringLiteral("a&viewstr=b");

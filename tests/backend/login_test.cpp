@@ -26,7 +26,7 @@ const QString kKey = QStringLiteral("\\Software\\zididov");
 TEST(Login, GoodLoginFillsTheSessionTheMainWindowAndTheLists) {
     LoginRig rig;
     rig.submit(QStringLiteral("  alice "), QStringLiteral(" s3cret "));
-    const StateRecords& s = rig.state;
+    const ClientState& s = rig.state;
 
     EXPECT_TRUE(s.account.signedIn);
     EXPECT_EQ(rig.form->result(), QDialog::Accepted);
@@ -392,7 +392,7 @@ TEST(UpdateNotice, TextsFollowTheLanguage) {
          totraditional("下次再说")},
     };
     for (const Case& c : cases) {
-        StateRecords s;
+        ClientState s;
         s.ui.language = languageFromIndex(c.langindex);
         SimShell shell;
         TForm6 form;
@@ -405,7 +405,7 @@ TEST(UpdateNotice, TextsFollowTheLanguage) {
         form.close();
     }
     // An unusable address still counts as the choice to download.
-    StateRecords s;
+    ClientState s;
     SimShell shell;
     TForm6 form;
     UpdateNotice notice(s.account, s.ui, shell, form);

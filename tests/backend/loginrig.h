@@ -12,8 +12,8 @@
 #include "backend/login.h"
 #include "backend/loginform.h"
 #include "backend/updatenotice.h"
+#include "core/state/clientstate.h"
 #include "platform/sim/simplatform.h"
-#include "staterecords.h"
 #include "ui/mainwindow.h"
 #include "ui/webpane.h"
 
@@ -66,7 +66,7 @@ struct FakeBackend {
 // is made on demand so a test can prepare the stored options first.
 struct LoginRig {
     SimPlatform sp;
-    StateRecords state;
+    ClientState state;
     Tfrmmain main{sp.clock};
     FakeBackend backend;
     std::unique_ptr<Tfrmlogin> form;

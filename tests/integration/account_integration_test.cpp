@@ -12,10 +12,10 @@
 #include "backend/registerform.h"
 #include "backend/registration.h"
 #include "backendfixture.h"
+#include "core/state/clientstate.h"
 #include "core/textutil.h"
 #include "platform/os/desktop/qthttp.h"
 #include "platform/sim/simplatform.h"
-#include "staterecords.h"
 
 namespace zenrun {
 namespace {
@@ -31,7 +31,7 @@ const QString kUserCheck = QString::fromLatin1(paths::kUserCheck);
 // The simulated desktop (boxes, clock) with real HTTP.
 struct Rig {
     SimPlatform sp;
-    StateRecords state;
+    ClientState state;
 
     Rig() { sp.owned->http = std::make_unique<QtHttp>(); }
 

@@ -11,9 +11,9 @@
 #include "backend/endpoints.h"
 #include "backend/mystring.h"
 #include "backendfixture.h"
+#include "core/state/clientstate.h"
 #include "core/textutil.h"
 #include "platform/os/desktop/qthttp.h"
-#include "staterecords.h"
 
 using namespace zenrun;
 using zenrun::testing::BackendFixture;
@@ -42,7 +42,7 @@ QString get(BackendFixture& b, const QString& p, int timeoutMs = kGetReadTimeout
 }
 
 // A session as the login leaves it for `user`.
-void signin(StateRecords& s, const BackendFixture& b, const QString& user, const QString& pass,
+void signin(ClientState& s, const BackendFixture& b, const QString& user, const QString& pass,
             int langindex = 0) {
     s.account.serverHost = b.host();
     s.account.userName = user;
@@ -125,7 +125,7 @@ TEST(BackendProbe, PrimaryAnswers) {
     START(secondary);
     const Hosts hosts = probepair(primary, secondary);
     QtHttp http;
-    StateRecords s;
+    ClientState s;
     ASSERT_TRUE(probehosts(s.account, http, hosts));
     EXPECT_EQ(s.account.serverHost, primary.host());
     EXPECT_EQ(s.account.fallbackHost, secondary.host());
@@ -145,7 +145,7 @@ TEST(BackendProbe, OnlySecondaryAnswers) {
     START(secondary);
     const Hosts hosts = probepair(primary, secondary);
     QtHttp http;
-    StateRecords s;
+    ClientState s;
     ASSERT_TRUE(probehosts(s.account, http, hosts));
     EXPECT_EQ(s.account.serverHost, secondary.host());
     EXPECT_EQ(s.account.fallbackHost, primary.host());
@@ -161,7 +161,7 @@ TEST(BackendProbe, NeitherAnswersLeavesTheSessionAlone) {
     ASSERT_TRUE(secondary.setFault(netcheck, QStringLiteral("status:503")));
     const Hosts hosts = probepair(primary, secondary);
     QtHttp http;
-    StateRecords s;
+    ClientState s;
     s.account.serverHost = QStringLiteral("unchanged");
     EXPECT_FALSE(probehosts(s.account, http, hosts));
     EXPECT_EQ(s.account.serverHost, QStringLiteral("unchanged"));
@@ -209,7 +209,7 @@ TEST(BackendLineList, ListsEveryDemoLineWithRecoverableAddresses) {
     BackendFixture b;
     START(b);
     QtHttp http;
-    StateRecords s;
+    ClientState s;
     signin(s, b, QStringLiteral("demo"), QStringLiteral("demo123"));
     for (const QString& url : {vpnlisturl(s.account, s.codes, s.ui.language, s.account.userName),
                                flushvpnlisturl(s.account, s.codes, s.ui.language)}) {
@@ -242,7 +242,7 @@ TEST(BackendLineList, LanguageForms) {
          {std::tuple{1, QString(), QStringLiteral("华东")},
           std::tuple{2, QStringLiteral("_en"), QStringLiteral("East China")},
           std::tuple{3, QStringLiteral("_tw"), QStringLiteral("華東")}}) {
-        StateRecords s;
+        ClientState s;
         signin(s, b, QStringLiteral("demo"), QStringLiteral("demo123"), langindex);
         const IniDocument ini = IniDocument::parse(
             gethtml(http, vpnlisturl(s.account, s.codes, s.ui.language, s.account.userName)));
@@ -260,7 +260,7 @@ TEST(BackendLineList, WrongViewstrOrUserGivesTheEmptyReply) {
     BackendFixture b;
     START(b);
     QtHttp http;
-    StateRecords s;
+    ClientState s;
     signin(s, b, QStringLiteral("demo"), QStringLiteral("demo123"));
     s.codes.viewCode = logincodes(QStringLiteral("demo"), QStringLiteral("demo124")).viewcode;
     EXPECT_EQ(gethtml(http, vpnlisturl(s.account, s.codes, s.ui.language, s.account.userName)),
@@ -285,7 +285,7 @@ TEST(BackendLineList, UserNameCannotAddOrChangeAParameter) {
     for (const auto& [user, pass] :
          {std::pair{tricky, QStringLiteral("pw123456")},
           std::pair{QStringLiteral("张三"), QStringLiteral("密码123456")}}) {
-        StateRecords s;
+        ClientState s;
         signin(s, b, user, pass);
         const QString url = vpnlisturl(s.account, s.codes, s.ui.language, user);
         EXPECT_EQ(url.count(QLatin1Char('&')), 2) << url.toStdString();
@@ -470,7 +470,7 @@ TEST(BackendAccounts, PasswordChange) {
     EXPECT_EQ(login(QStringLiteral("newpass1")).left(5), QStringLiteral("到期时间："));
     // The line list now wants the viewstr of the new password.
     QtHttp http;
-    StateRecords s;
+    ClientState s;
     signin(s, b, QStringLiteral("demo"), QStringLiteral("newpass1"));
     EXPECT_FALSE(
         gethtml(http, vpnlisturl(s.account, s.codes, s.ui.language, s.account.userName)).isEmpty());
@@ -488,7 +488,7 @@ TEST(BackendWire, PagesAndRepliesAreGbk) {
         EXPECT_TRUE(r.ok) << p.toStdString();
         return r.body.toLatin1();
     };
-    StateRecords s;
+    ClientState s;
     signin(s, b, QStringLiteral("demo"), QStringLiteral("demo123"));
     const QByteArray list = bytes(
         vpnlisturl(s.account, s.codes, s.ui.language, s.account.userName).mid(b.url({}).size()));
@@ -534,7 +534,7 @@ TEST(BackendFaults, EachSwitchReachesTheClientAsItsFailurePath) {
 TEST(BackendFaults, StallPastTheReadTimeoutGivesAnEmptyReplyNotAHang) {
     BackendFixture b;
     START(b);
-    StateRecords s;
+    ClientState s;
     signin(s, b, QStringLiteral("demo"), QStringLiteral("demo123"));
     ASSERT_TRUE(
         b.setFault(langpath(paths::kVpnList, Language::Simplified), QStringLiteral("stall:60000")));

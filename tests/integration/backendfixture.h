@@ -17,7 +17,7 @@ namespace zenrun::testing {
 //
 //     BackendFixture backend;                 // the shipped demo data
 //     ASSERT_TRUE(backend.started()) << backend.error();
-//     StateRecords s; s.account.serverHost = backend.host();
+//     ClientState s; s.account.serverHost = backend.host();
 //     zenrun::probehosts(s.account, http, backend.hosts());
 //     backend.setFault("/vpnadmin/useradmin/netcheckkiv11.php", "stall:5000");
 //

@@ -21,13 +21,13 @@
 #include "backend/loginform.h"
 #include "backend/mystring.h"
 #include "backendfixture.h"
+#include "core/state/clientstate.h"
 #include "lines/linelist.h"
 #include "lines/lineview.h"
 #include "netcfg/routes.h"
 #include "platform/ipv4.h"
 #include "platform/os/desktop/qthttp.h"
 #include "platform/sim/simplatform.h"
-#include "staterecords.h"
 #include "ui/mainwindow.h"
 
 namespace zenrun {
@@ -119,7 +119,7 @@ private:
 // The simulated desktop (boxes, registry, clock) with real HTTP.
 struct Rig {
     SimPlatform sp;
-    StateRecords state;
+    ClientState state;
     Tfrmmain main{sp.clock};
     std::unique_ptr<Tfrmlogin> form;
     std::unique_ptr<Login> login;

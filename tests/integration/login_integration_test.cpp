@@ -13,10 +13,10 @@
 #include "backend/loginform.h"
 #include "backend/updatenotice.h"
 #include "backendfixture.h"
+#include "core/state/clientstate.h"
 #include "core/textutil.h"
 #include "platform/os/desktop/qthttp.h"
 #include "platform/sim/simplatform.h"
-#include "staterecords.h"
 #include "ui/mainwindow.h"
 
 namespace zenrun {
@@ -34,7 +34,7 @@ const QString kNetCheck = QString::fromLatin1(paths::kNetCheck);
 // The simulated desktop (boxes, registry, clock) with real HTTP.
 struct Rig {
     SimPlatform sp;
-    StateRecords state;
+    ClientState state;
     Tfrmmain main{sp.clock};
     std::unique_ptr<Tfrmlogin> form;
     std::unique_ptr<Login> login;
@@ -69,7 +69,7 @@ TEST(LoginAgainstBackend, DemoAccountFillsTheSessionAndDownloadsTheLists) {
     START(b);
     Rig rig;
     rig.submit(b.hosts(), QStringLiteral(" demo "), QStringLiteral("demo123"));
-    const StateRecords& s = rig.state;
+    const ClientState& s = rig.state;
 
     ASSERT_TRUE(s.account.signedIn) << rig.boxTexts().join('|').toStdString();
     EXPECT_EQ(rig.form->result(), QDialog::Accepted);

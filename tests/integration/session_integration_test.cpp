@@ -8,11 +8,11 @@
 
 #include "backend/endpoints.h"
 #include "backendfixture.h"
+#include "core/state/clientstate.h"
 #include "platform/os/desktop/qthttp.h"
 #include "platform/sim/simplatform.h"
 #include "session/linkactions.h"
 #include "session/statusreport.h"
-#include "staterecords.h"
 #include "ui/mainwindow.h"
 
 namespace zenrun {
@@ -28,7 +28,7 @@ const QString kStatusPath = QString::fromLatin1(paths::kStatusCheck);
 // back-end issued; the simulated desktop and dial-up with real HTTP.
 struct Client {
     SimPlatform sp;
-    StateRecords state;
+    ClientState state;
     Tfrmmain form{sp.clock};
     LinkActions actions;
     StatusReport report{state.account, state.ui, state.link, sp.platform, form, actions};

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/state/clientstate.h"
 #include "platform/sim/simplatform.h"
-#include "staterecords.h"
 
 using namespace zenrun;
 
@@ -15,7 +15,7 @@ const QStringList kGoogleList{QStringLiteral("8.8.8.8"), QStringLiteral("8.8.4.4
 
 struct DnsFixture : ::testing::Test {
     SimPlatform sim;
-    StateRecords state;
+    ClientState state;
     Tmyrouters routerlist = Tmyrouters(kRouterCount);
     Dns dns{state.ui, state.link, state.dns, sim.dns, &sim.ras, routerlist};
 
@@ -118,7 +118,7 @@ TEST_F(DnsFixture, TypedListsAreWrittenOnlyWhenEveryItemIsAnAddress) {
     dns.applychoice(DnsChoice::Custom, QStringLiteral(" 9.9.9.9 "));
     EXPECT_EQ(writes().size(), 2);
 
-    StateRecords fresh;
+    ClientState fresh;
     Dns other(fresh.ui, fresh.link, fresh.dns, sim.dns, &sim.ras, routerlist);
     sim.dns.clearWrites();
     for (const char* bad :

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "core/state/clientstate.h"
 #include "netcfg/routejournal.h"
 #include "netcfg/routes.h"
 #include "platform/ipv4.h"
-#include "staterecords.h"
 #include "testnetns.h"
 
 namespace zenrun {
@@ -24,7 +24,7 @@ const QString kServer = QStringLiteral("10.250.0.9");
 struct NetnsRoutesTest : ::testing::Test {
     TestNetns ns;
     std::unique_ptr<NetlinkIpHelper> ip;
-    StateRecords state;
+    ClientState state;
     QComboBox routetype, com_game;
     QPushButton sButton1, sButton2;
     QTemporaryDir dir;

@@ -11,11 +11,11 @@
 #include <QTemporaryDir>
 #include <cerrno>
 
+#include "core/state/clientstate.h"
 #include "core/textutil.h"
 #include "netcfg/routejournal.h"
 #include "platform/ipv4.h"
 #include "platform/sim/simiphelper.h"
-#include "staterecords.h"
 
 namespace zenrun {
 namespace {
@@ -26,7 +26,7 @@ std::uint32_t ip(const char* text) {
 
 // A host behind 192.168.1.1 on interface 2, like a home network.
 struct RoutesTest : testing::Test {
-    StateRecords state;
+    ClientState state;
     SimIpHelper sim;
     QComboBox routetype, com_game;
     QPushButton sButton1, sButton2;

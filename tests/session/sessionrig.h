@@ -4,10 +4,10 @@
 #include <QStringList>
 #include <memory>
 
+#include "core/state/clientstate.h"
 #include "lines/lineview.h"
 #include "platform/sim/simplatform.h"
 #include "session/linkactions.h"
-#include "staterecords.h"
 #include "ui/mainwindow.h"
 
 namespace zenrun::testing {
@@ -16,7 +16,7 @@ namespace zenrun::testing {
 // trace ("disconnect2 @1000": what ran, at which virtual millisecond).
 struct SessionRig {
     SimPlatform sim;
-    StateRecords state;
+    ClientState state;
     Tfrmmain form{sim.clock};
     LineView* view = new LineView(state.ui, sim.platform, form);  // owned by the form
     LinkActions actions;

@@ -30,7 +30,7 @@ struct ReportFixture : ::testing::Test {
     int handle = 0;
 
     void SetUp() override {
-        StateRecords& s = rig.state;
+        ClientState& s = rig.state;
         s.account.serverHost = QStringLiteral("back.test:9000");
         s.link.serverIp = QStringLiteral("10.1.0.1");
         s.account.peerIp = QStringLiteral("203.0.113.7");

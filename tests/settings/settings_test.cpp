@@ -22,7 +22,7 @@ const char* const kNames[] = {"shortcutkeycheck", "shortcutname", "shortcutdelch
 
 struct SettingsFixture : ::testing::Test {
     SimPlatform sim;
-    StateRecords state;
+    ClientState state;
     Tmyrouters routerlist = Tmyrouters(kRouterCount);
     Dns dns{state.ui, state.link, state.dns, sim.dns, &sim.ras, routerlist};
 

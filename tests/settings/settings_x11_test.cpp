@@ -41,7 +41,7 @@ bool waitFor(const std::function<bool()>& done, int ms = 10000) {
 
 TEST(SettingsHotKey, AfterSwitchingFromF6ToF8OnlyF8ChangesTheLine) {
     if (gDisplay.isEmpty()) GTEST_SKIP() << "Xvfb or xdotool not installed";
-    StateRecords state;
+    ClientState state;
     RegStore registry;
     SimDialogs dialogs;
     X11HotKeys keys;
@@ -79,7 +79,7 @@ TEST(SettingsHotKey, AfterSwitchingFromF6ToF8OnlyF8ChangesTheLine) {
 
 TEST(SettingsHotKey, ALowerCaseNameGrabsNothing) {
     if (gDisplay.isEmpty()) GTEST_SKIP() << "Xvfb or xdotool not installed";
-    StateRecords state;
+    ClientState state;
     RegStore registry;
     SimDialogs dialogs;
     X11HotKeys keys;

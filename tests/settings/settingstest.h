@@ -10,12 +10,12 @@
 #include <QRadioButton>
 #include <memory>
 
+#include "core/state/clientstate.h"
 #include "netcfg/dns.h"
 #include "platform/hotkeyreport.h"
 #include "platform/hotkeys.h"
 #include "settings/settings.h"
 #include "settings/settingsform.h"
-#include "staterecords.h"
 
 namespace zenrun::testing {
 
@@ -39,7 +39,7 @@ struct Opened {
     std::unique_ptr<Settings> logic;
 };
 
-inline Opened openSettings(StateRecords& state, Registry& registry, Dialogs& dialogs, Dns* dns,
+inline Opened openSettings(ClientState& state, Registry& registry, Dialogs& dialogs, Dns* dns,
                            HotKeys& keys, bool show = true) {
     Opened o;
     o.logic = std::make_unique<Settings>(state.account, state.ui, state.link, state.options,

@@ -13,19 +13,19 @@
 #include "backend/endpoints.h"
 #include "backend/mystring.h"
 #include "backendfixture.h"
+#include "core/state/clientstate.h"
 #include "core/textutil.h"
 #include "netcfg/routes.h"
 #include "netcfg/testnetns.h"
+#include "platform/os/desktop/qthttp.h"
 #include "platform/os/dialup/pppdras.h"
 #include "platform/os/dialup/procservices.h"
-#include "platform/qtclock.h"
-#include "platform/os/desktop/qthttp.h"
 #include "platform/platform.h"
 #include "platform/pppdfixture.h"
+#include "platform/qtclock.h"
 #include "platform/regstore.h"
 #include "platform/sim/simdialogs.h"
 #include "platform/sim/simservices.h"
-#include "staterecords.h"
 #include "ui/mainwindow.h"
 #include "vpn/connect.h"
 #include "vpn/dialmonitor.h"
@@ -43,7 +43,7 @@ struct RealPath : ::testing::Test {
     QTemporaryDir dir;
     std::unique_ptr<BackendFixture> backend;
     Platform p;
-    StateRecords s;
+    ClientState s;
     std::unique_ptr<Tfrmmain> form;
     std::unique_ptr<Routes> routes;
     std::unique_ptr<ServiceRepair> repair;

@@ -12,11 +12,11 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "core/state/clientstate.h"
 #include "core/textutil.h"
 #include "lines/linetestdata.h"
 #include "netcfg/routes.h"
 #include "platform/sim/simplatform.h"
-#include "staterecords.h"
 #include "ui/mainwindow.h"
 #include "vpn/connect.h"
 #include "vpn/dialmonitor.h"
@@ -31,7 +31,7 @@ namespace zenrun::testing {
 // line list of one line per type and one global route (to the back-end's address).
 struct VpnRig : ::testing::Test {
     SimPlatform sim;
-    StateRecords state;
+    ClientState state;
     QTemporaryDir dir;
     std::unique_ptr<Tfrmmain> form;
     std::unique_ptr<Routes> routes;

@@ -9,8 +9,8 @@
 
 namespace zenrun {
 
-// Every record of the running client, held together by the one who assembles it; each
-// subsystem is handed only the records it touches.
+// Every record of the running client, held together by the one who assembles it (and by a
+// test in its place); each subsystem is handed only the records it touches.
 struct ClientState {
     Account account;
     AccountCodes codes;
