@@ -1,13 +1,8 @@
-// The dial-up part of the helper's bus object: phonebook entries, dials, links, the L2TP
-// daemon and the dial-up parameter. Each entry and link belongs to the client that made it;
-// no other client may read, dial, hang up or delete it.
-
-#include <QFileInfo>
+// The dial-up part of the helper's bus object: phonebook entries, dials and links. Each entry
+// and link belongs to the client that made it; no other client may read, dial, hang up or
+// delete it.
 
 #include "helper/helperservice.h"
-#include "platform/os/dialup/pppdras.h"
-#include "platform/os/dialup/procservices.h"
-#include "platform/regstore.h"
 
 namespace zenrun {
 
@@ -19,10 +14,6 @@ constexpr int kAlreadyExists = 183;
 // What a client reads of an entry that is not its own: the same as of one that is not there.
 QString noEntry(const QString& name) {
     return QStringLiteral("there is no dial-up entry \"%1\"").arg(name.left(64));
-}
-
-bool prohibitIpSec(const QString& name) {
-    return name.compare(QLatin1String(kProhibitIpSec), Qt::CaseInsensitive) == 0;
 }
 }  // namespace
 
@@ -228,91 +219,6 @@ qulonglong HelperService::GetCounters(int handle, qulonglong& received) {
     h_.ras->refreshCounters();
     received = h_.ras->bytesRcved();
     return h_.ras->bytesXmited();
-}
-
-// --- The L2TP daemon and the dial-up parameter
-
-QString HelperService::GetDialUpHost(QString& marker, QStringList& services, bool& installed) {
-    caller();
-    const Services::DialUpHost host = h_.services->dialUpHost();
-    marker = host.marker;
-    services = host.services;
-    installed = host.installed;
-    return host.imageName;
-}
-
-void HelperService::StopDialUpHost(qlonglong pid) {
-    caller();
-    // Only the daemon this helper started: its image and its configuration path.
-    const Services::DialUpHost host = h_.services->dialUpHost();
-    const QString line = h_.services->commandLine(pid);
-    const QString image = QFileInfo(line.section(QLatin1Char(' '), 0, 0)).fileName().toLower();
-    if (pid <= 1 || image != host.imageName || host.marker.isEmpty() ||
-        !line.contains(host.marker))
-        return refuse(kInvalidArgument, QStringLiteral("not the L2TP daemon of this service"));
-    authorized(kActionConnect, [this, pid](const QDBusMessage& call) {
-        h_.services->terminate(pid);
-        return call.createReply();
-    });
-}
-
-void HelperService::StartService(const QString& name) {
-    caller();
-    if (!h_.services->dialUpHost().services.contains(name))
-        return refuse(kInvalidArgument, QStringLiteral("not a service of the dial-up host"));
-    authorized(kActionConnect, [this, name](const QDBusMessage& call) {
-        h_.services->startService(name);
-        return call.createReply();
-    });
-}
-
-bool HelperService::GetDialUpParametersKey() {
-    caller();
-    return h_.machine->keyExists(Hive::LocalMachine, QString::fromLatin1(kRasParametersKey));
-}
-
-void HelperService::AddDialUpParametersKey() {
-    caller();
-    authorized(kActionConnect, [this](const QDBusMessage& call) {
-        try {
-            h_.machine->createKey(Hive::LocalMachine, QString::fromLatin1(kRasParametersKey));
-        } catch (const RegistryError& e) {
-            return refusal(call, kFailed, QString::fromStdString(e.what()));
-        }
-        return call.createReply();
-    });
-}
-
-bool HelperService::GetDialUpParameter(const QString& name, int& value) {
-    caller();
-    value = 0;
-    if (!prohibitIpSec(name)) {
-        refuse(kInvalidArgument, QStringLiteral("not a dial-up parameter of this service"));
-        return false;
-    }
-    try {
-        const auto v = h_.machine->readInteger(Hive::LocalMachine,
-                                               QString::fromLatin1(kRasParametersKey), name);
-        value = v.value_or(0);
-        return v.has_value();
-    } catch (const RegistryError&) {
-        return false;  // another type is no number
-    }
-}
-
-void HelperService::SetDialUpParameter(const QString& name, int value) {
-    caller();
-    if (!prohibitIpSec(name) || (value != 0 && value != 1))
-        return refuse(kInvalidArgument, QStringLiteral("not a dial-up parameter value"));
-    authorized(kActionConnect, [this, name, value](const QDBusMessage& call) {
-        try {
-            h_.machine->writeInteger(Hive::LocalMachine, QString::fromLatin1(kRasParametersKey),
-                                     name, value);
-        } catch (const RegistryError& e) {
-            return refusal(call, kFailed, QString::fromStdString(e.what()));
-        }
-        return call.createReply();
-    });
 }
 
 }  // namespace zenrun

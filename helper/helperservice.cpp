@@ -10,21 +10,20 @@
 #include <utility>
 
 #include "platform/clock.h"
-#include "platform/os/dialup/pppdras.h"
-#include "platform/os/dialup/procservices.h"
-#include "platform/os/net/linuxicmp.h"
-#include "platform/regstore.h"
+#include "platform/icmp.h"
+#include "platform/registry.h"
 #include "platform/routerecord.h"
+#include "platform/services.h"
 
 namespace zenrun {
 
 using namespace helperbus;
 
-HelperService::HelperService(HostedServices hosted, QDBusConnection bus,
-                             const QString& recordPath, int idleExitMs)
+HelperService::HelperService(HostedServices hosted, std::unique_ptr<Authorizer> authorizer,
+                             QDBusConnection bus, const QString& recordPath, int idleExitMs)
     : h_(std::move(hosted)),
       bus_(std::move(bus)),
-      polkit_(bus_),
+      authorizer_(std::move(authorizer)),
       record_(recordPath),
       watcher_(std::make_unique<QDBusServiceWatcher>()),
       idle_(std::make_unique<QTimer>()),
@@ -109,59 +108,6 @@ QString HelperService::caller() {
     return who;
 }
 
-QDBusMessage HelperService::refusal(const QDBusMessage& call, const char* error,
-                                    const QString& why) const {
-    return call.createErrorReply(QString::fromLatin1(error), why);
-}
-
-void HelperService::refuse(const char* error, const QString& why) {
-    sendErrorReply(QString::fromLatin1(error), why);
-}
-
-void HelperService::authorized(const char* action,
-                               std::function<QDBusMessage(const QDBusMessage&)> work) {
-    setDelayedReply(true);
-    const QDBusMessage call = message();
-    const QString who = caller();
-    const bool interactive = call.isInteractiveAuthorizationAllowed();
-    const int generation = cancels_[who];
-    // polkit answers at once unless it asks the user: past a moment the caller is told, so its
-    // wait may last as long as the question does, and told again when it is answered.
-    auto asking = std::make_shared<Asking>(Asking::Pending);
-    if (interactive)
-        QTimer::singleShot(kAskingNoticeMs, this, [this, who, asking] {
-            if (*asking != Asking::Pending || !record_.has(who)) return;
-            *asking = Asking::Told;
-            emitTo(who, QStringLiteral("Authorizing"), {true});
-        });
-    polkit_.check(
-        QString::fromLatin1(action), who, interactive,
-        [this, call, who, generation, asking, work = std::move(work)](PolkitCheck::Answer answer) {
-            if (*asking == Asking::Told && record_.has(who))
-                emitTo(who, QStringLiteral("Authorizing"), {false});
-            *asking = Asking::Answered;
-            if (answer != PolkitCheck::Answer::Allowed) {
-                bus_.send(refusal(call, kNotAuthorized,
-                                  answer == PolkitCheck::Answer::Denied
-                                      ? QStringLiteral("polkit refused the change")
-                                      : QStringLiteral("polkit could not be asked")));
-                return;
-            }
-            // The caller left while polkit thought: nothing of it is done.
-            if (!record_.has(who)) return;
-            // The caller gave up on it (Disconnect): done later, it would surprise the user.
-            if (const auto c = cancels_.find(who); c != cancels_.end() && c->second != generation) {
-                bus_.send(refusal(call, kFailed, QStringLiteral("cancelled by the caller")));
-                return;
-            }
-            bus_.send(work(call));
-        });
-}
-
-void HelperService::CancelPending() {
-    ++cancels_[caller()];
-}
-
 void HelperService::emitTo(const QString& client, const QString& name,
                            const QList<QVariant>& args) {
     QDBusMessage signal = QDBusMessage::createTargetedSignal(
@@ -213,10 +159,6 @@ void HelperService::undo(const QString& client, ClientChanges& c) {
     c.dnsBefore.clear();
 }
 
-std::vector<Ipv4Route> HelperService::currentTable() {
-    return h_.routes->routeTable().value_or(std::vector<Ipv4Route>{});
-}
-
 QString HelperService::Version() {
     caller();
     return QString::fromLatin1(kVersion);
@@ -225,127 +167,6 @@ QString HelperService::Version() {
 void HelperService::StopClient() {
     record_.of(caller()).keepDns = true;
     record_.save();
-}
-
-// --- Routes
-
-QList<Ipv4Route> HelperService::GetRouteTable() {
-    caller();
-    const auto table = h_.routes->routeTable();
-    if (!table) {
-        refuse(kFailed, QStringLiteral("the routing table cannot be read"));
-        return {};
-    }
-    return {table->begin(), table->end()};
-}
-
-int HelperService::GetInterfaceFor(uint gateway) {
-    caller();
-    return h_.routes->interfaceFor(gateway).value_or(0);
-}
-
-QList<int> HelperService::AddRoutes(const QList<Ipv4Route>& routes) {
-    if (routes.size() > kMaxRoutesPerCall) {
-        refuse(kLimitExceeded, QStringLiteral("too many routes in one call"));
-        return {};
-    }
-    authorized(kActionConnect, [this, routes](const QDBusMessage& call) {
-        const std::vector<Ipv4Route> table = currentTable();
-        QList<int> results;
-        std::vector<Ipv4Route> taken;
-        std::vector<qsizetype> where;
-        for (qsizetype i = 0; i < routes.size(); ++i) {
-            const bool ok = guard::routeToAdd(routes[i], table).isEmpty();
-            results.push_back(ok ? 0 : EINVAL);
-            if (ok) {
-                taken.push_back(routes[i]);
-                where.push_back(i);
-            }
-        }
-        if (!taken.empty()) {
-            // Written first: a helper killed among the additions still knows them.
-            if (!record_.save(taken))
-                return refusal(call, kFailed, QStringLiteral("the change record cannot be kept"));
-            const std::vector<int> done = h_.routes->addRoutes(taken);
-            ClientChanges& c = record_.of(call.service());
-            bool all = true;
-            for (std::size_t k = 0; k < taken.size(); ++k) {
-                const int err = k < done.size() ? done[k] : EIO;
-                results[where[k]] = err;
-                if (err == 0) c.routes.push_back(taken[k]);
-                all = all && err == 0;
-            }
-            // Written again only when the kernel refused some: the record already says the rest.
-            if (!all) record_.save();
-        }
-        return call.createReply(QVariant::fromValue(results));
-    });
-    return {};
-}
-
-QList<int> HelperService::DeleteRoutes(const QList<Ipv4Route>& routes) {
-    if (routes.size() > kMaxRoutesPerCall) {
-        refuse(kLimitExceeded, QStringLiteral("too many routes in one call"));
-        return {};
-    }
-    authorized(kActionConnect, [this, routes](const QDBusMessage& call) {
-        ClientChanges& c = record_.of(call.service());
-        // Only what this client added: never the system's routes nor another client's.
-        const RouteSet mine(c.routes.begin(), c.routes.end());
-        QList<int> results;
-        std::vector<Ipv4Route> ours;
-        std::vector<qsizetype> where;
-        for (qsizetype i = 0; i < routes.size(); ++i) {
-            const bool owned = mine.count(routes[i]) != 0;
-            results.push_back(owned ? 0 : EPERM);
-            if (owned) {
-                ours.push_back(routes[i]);
-                where.push_back(i);
-            }
-        }
-        const std::vector<int> done = h_.routes->deleteRoutes(ours);
-        RouteSet gone;
-        for (std::size_t k = 0; k < ours.size(); ++k) {
-            const int err = k < done.size() ? done[k] : EIO;
-            results[where[k]] = err;
-            if (err == 0 || err == ESRCH) gone.insert(ours[k]);
-        }
-        std::erase_if(c.routes, [&](const Ipv4Route& r) { return gone.count(r) != 0; });
-        record_.save();
-        return call.createReply(QVariant::fromValue(results));
-    });
-    return {};
-}
-
-// --- ICMP
-
-int HelperService::Echo(const QString& address, int payloadBytes, int ttl, int timeoutMs,
-                        int& rttMs) {
-    rttMs = 0;
-    const QString who = caller();
-    if (QString why = guard::echo(address, payloadBytes, ttl, timeoutMs); !why.isEmpty()) {
-        refuse(kInvalidArgument, why);
-        return 0;
-    }
-    auto& waiting = echoWaiting_[who];
-    if (!waiting) waiting = std::make_shared<std::atomic<int>>(0);
-    auto rate = echoRate_.try_emplace(who, kMaxEchoesPerSecond).first;
-    if (waiting->load() >= kMaxEchoesWaiting || !rate->second.take()) {
-        refuse(kLimitExceeded, QStringLiteral("too many echo requests"));
-        return 0;
-    }
-    setDelayedReply(true);
-    const QDBusMessage call = message();
-    ++*waiting;
-    LinuxIcmp* icmp = h_.icmp.get();
-    QDBusConnection bus = bus_;
-    std::shared_ptr<std::atomic<int>> count = waiting;
-    echoes_->start([=]() mutable {
-        const EchoReply r = icmp->echo(address, payloadBytes, ttl, timeoutMs);
-        --*count;
-        bus.send(call.createReply({static_cast<int>(r.status), r.rttMs}));
-    });
-    return 0;
 }
 
 }  // namespace zenrun

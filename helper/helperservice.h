@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QObject>
@@ -10,7 +11,7 @@
 
 #include "helper/clientrecord.h"
 #include "helper/guards.h"
-#include "helper/polkit.h"
+#include "helper/authorizer.h"
 #include "helperapi/helperwire.h"
 #include "platform/dns.h"
 #include "platform/iphelper.h"
@@ -23,32 +24,32 @@ class QTimer;
 namespace zenrun {
 
 class Clock;
-class LinuxIcmp;
-class PppdRas;
-class ProcServices;
-class RegStore;
+class Icmp;
+class Registry;
+class Services;
 
-// The privileged services the client may ask for, as they run here.
+// The privileged services the client may ask for: the system's own in the helper, simulated
+// ones in tests.
 struct HostedServices {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<IpHelper> routes;
-    std::unique_ptr<PppdRas> ras;
+    std::unique_ptr<Ras> ras;
     std::unique_ptr<AdapterDns> dns;
-    std::unique_ptr<ProcServices> services;
-    std::unique_ptr<RegStore> machine;  // the dial-up parameters key
-    std::unique_ptr<LinuxIcmp> icmp;
+    std::unique_ptr<Services> services;
+    std::unique_ptr<Registry> machine;  // the dial-up parameters key
+    std::unique_ptr<Icmp> icmp;         // must be safe to call from many threads at once
 };
 
 // The object /org/zenrun/Helper1 on the system bus, interface org.zenrun.Helper1
-// (helperapi/org.zenrun.Helper1.xml). Every changing call is put to polkit first and answered
-// when polkit has; every value is checked whoever asks. Each client's changes are recorded and
+// (helperapi/org.zenrun.Helper1.xml). Every changing call is put to the authorizer (polkit)
+// first and answered when it has; every value is checked whoever asks. Each client's changes are recorded and
 // undone when the client leaves the bus without ending cleanly.
 class HelperService : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.zenrun.Helper1")
 public:
-    HelperService(HostedServices hosted, QDBusConnection bus, const QString& recordPath,
-                  int idleExitMs);
+    HelperService(HostedServices hosted, std::unique_ptr<Authorizer> authorizer,
+                  QDBusConnection bus, const QString& recordPath, int idleExitMs);
     ~HelperService() override;
 
     // Undoes what a helper that was killed left behind (routes, DNS, peers files, links).
@@ -149,7 +150,7 @@ private:
 
     HostedServices h_;
     QDBusConnection bus_;
-    PolkitCheck polkit_;
+    std::unique_ptr<Authorizer> authorizer_;
     ChangeRecord record_;
     std::unique_ptr<QDBusServiceWatcher> watcher_;
     std::unique_ptr<QTimer> idle_;

@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "helper/helperservice.h"
+#include "helper/polkit.h"
 #include "helper/selflimits.h"
 #include "helperapi/helperwire.h"
 #include "platform/os/dialup/hostservices.h"
@@ -48,8 +49,9 @@ HostedServices host(const QString& stateDir) {
     h.dns = hostDns(*h.routes, stateDir);
     h.services = std::make_unique<ProcServices>(procServicesOptions(dialup));
     h.machine = std::make_unique<RegStore>(QString(), stateDir + QStringLiteral("/machine.reg"));
-    h.icmp = std::make_unique<LinuxIcmp>();
-    h.icmp->open(false);  // raw: the helper is there for users the datagram socket refuses
+    auto icmp = std::make_unique<LinuxIcmp>();
+    icmp->open(false);  // raw: the helper is there for users the datagram socket refuses
+    h.icmp = std::move(icmp);
     return h;
 }
 
@@ -104,8 +106,8 @@ int main(int argc, char** argv) {
                      qPrintable(bus.lastError().message()));
         return 1;
     }
-    HelperService service(host(stateDir), bus, dialup.runDir + QStringLiteral("/helper.record"),
-                          idleMs);
+    HelperService service(host(stateDir), std::make_unique<PolkitCheck>(bus), bus,
+                          dialup.runDir + QStringLiteral("/helper.record"), idleMs);
     service.cleanUpLeftovers();
     QSocketNotifier stopNotice(stopPipe[0], QSocketNotifier::Read);
     QObject::connect(&stopNotice, &QSocketNotifier::activated, &app, [&] {

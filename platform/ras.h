@@ -184,6 +184,14 @@ public:
 
     // Runs once, on the user-interface thread, when a link that was up ends by itself.
     std::function<void(int handle)> onLinkEnded;
+    // Runs whenever a dial's own state changes (a step, up, down, or its error code with the
+    // reason in words), whichever dial is the latest; for a service that answers many callers.
+    std::function<void(int handle, std::uint16_t state, const QString& reason)> onStateChanged;
+
+    // Hangs up every link and deletes every entry of this program that a process of it which
+    // was killed left behind (entries hold passwords). Nothing outlives a process of the
+    // in-memory service, so it has nothing to do.
+    virtual void cleanupLeftovers() {}
 
     // --- Traffic counters
     virtual void watch(int slot, int handle) = 0;

@@ -175,6 +175,7 @@ void SimRas::notify(int handle, std::uint16_t state) {
         c.endedAt = clock_.now();
     }
     if (handle == dialHandle_) state_ = state;
+    if (onStateChanged) onStateChanged(handle, state, QString());
 }
 
 void SimRas::dropLink(int handle) {
@@ -189,6 +190,7 @@ void SimRas::dropLink(int handle) {
     if (auto t = stepTimers_.find(handle); t != stepTimers_.end()) t->second->setEnabled(false);
     if (handle == dialHandle_) state_ = kRasDisconnected;
     calls_ << QStringLiteral("dropped %1").arg(handle);
+    if (onStateChanged) onStateChanged(handle, kRasDisconnected, QString());
     if (wasUp && onLinkEnded) onLinkEnded(handle);
 }
 

@@ -76,7 +76,7 @@ public:
 
     // Hangs up every pppd of ours and deletes every peers file of ours, including those a
     // killed process of this program left behind (they hold passwords). Run at start and exit.
-    void cleanupLeftovers();
+    void cleanupLeftovers() override;
 
     // Empty when a dial of this kind can start here; otherwise what is missing, in words.
     struct Missing {
@@ -86,10 +86,6 @@ public:
     Missing preflight(bool l2tp) const;
 
     QString peersPath(const QString& name) const;
-
-    // Runs whenever a dial's own state changes (a step, up, down, or its error code with the
-    // reason in words), whichever dial is the latest; for a service that answers many callers.
-    std::function<void(int handle, std::uint16_t state, const QString& reason)> onStateChanged;
 
 private:
     struct Link;

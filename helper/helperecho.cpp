@@ -1,0 +1,43 @@
+// ICMP echo with the helper's raw socket, for a user the datagram socket is closed to: each
+// caller's requests are capped in rate and in how many wait at once.
+
+#include <QThreadPool>
+#include <atomic>
+
+#include "helper/helperservice.h"
+#include "platform/icmp.h"
+
+namespace zenrun {
+
+using namespace helperbus;
+
+int HelperService::Echo(const QString& address, int payloadBytes, int ttl, int timeoutMs,
+                        int& rttMs) {
+    rttMs = 0;
+    const QString who = caller();
+    if (QString why = guard::echo(address, payloadBytes, ttl, timeoutMs); !why.isEmpty()) {
+        refuse(kInvalidArgument, why);
+        return 0;
+    }
+    auto& waiting = echoWaiting_[who];
+    if (!waiting) waiting = std::make_shared<std::atomic<int>>(0);
+    auto rate = echoRate_.try_emplace(who, kMaxEchoesPerSecond).first;
+    if (waiting->load() >= kMaxEchoesWaiting || !rate->second.take()) {
+        refuse(kLimitExceeded, QStringLiteral("too many echo requests"));
+        return 0;
+    }
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    ++*waiting;
+    Icmp* icmp = h_.icmp.get();
+    QDBusConnection bus = bus_;
+    std::shared_ptr<std::atomic<int>> count = waiting;
+    echoes_->start([=]() mutable {
+        const EchoReply r = icmp->echo(address, payloadBytes, ttl, timeoutMs);
+        --*count;
+        bus.send(call.createReply({static_cast<int>(r.status), r.rttMs}));
+    });
+    return 0;
+}
+
+}  // namespace zenrun

@@ -1,0 +1,105 @@
+// The helper's route calls. A client adds only routes the guards allow and deletes only the
+// ones it added; each is in the change record before the kernel has it.
+
+#include <cerrno>
+
+#include "helper/helperservice.h"
+#include "platform/routerecord.h"
+
+namespace zenrun {
+
+using namespace helperbus;
+
+std::vector<Ipv4Route> HelperService::currentTable() {
+    return h_.routes->routeTable().value_or(std::vector<Ipv4Route>{});
+}
+
+QList<Ipv4Route> HelperService::GetRouteTable() {
+    caller();
+    const auto table = h_.routes->routeTable();
+    if (!table) {
+        refuse(kFailed, QStringLiteral("the routing table cannot be read"));
+        return {};
+    }
+    return {table->begin(), table->end()};
+}
+
+int HelperService::GetInterfaceFor(uint gateway) {
+    caller();
+    return h_.routes->interfaceFor(gateway).value_or(0);
+}
+
+QList<int> HelperService::AddRoutes(const QList<Ipv4Route>& routes) {
+    if (routes.size() > kMaxRoutesPerCall) {
+        refuse(kLimitExceeded, QStringLiteral("too many routes in one call"));
+        return {};
+    }
+    authorized(kActionConnect, [this, routes](const QDBusMessage& call) {
+        const std::vector<Ipv4Route> table = currentTable();
+        QList<int> results;
+        std::vector<Ipv4Route> taken;
+        std::vector<qsizetype> where;
+        for (qsizetype i = 0; i < routes.size(); ++i) {
+            const bool ok = guard::routeToAdd(routes[i], table).isEmpty();
+            results.push_back(ok ? 0 : EINVAL);
+            if (ok) {
+                taken.push_back(routes[i]);
+                where.push_back(i);
+            }
+        }
+        if (!taken.empty()) {
+            // Written first: a helper killed among the additions still knows them.
+            if (!record_.save(taken))
+                return refusal(call, kFailed, QStringLiteral("the change record cannot be kept"));
+            const std::vector<int> done = h_.routes->addRoutes(taken);
+            ClientChanges& c = record_.of(call.service());
+            bool all = true;
+            for (std::size_t k = 0; k < taken.size(); ++k) {
+                const int err = k < done.size() ? done[k] : EIO;
+                results[where[k]] = err;
+                if (err == 0) c.routes.push_back(taken[k]);
+                all = all && err == 0;
+            }
+            // Written again only when the kernel refused some: the record already says the rest.
+            if (!all) record_.save();
+        }
+        return call.createReply(QVariant::fromValue(results));
+    });
+    return {};
+}
+
+QList<int> HelperService::DeleteRoutes(const QList<Ipv4Route>& routes) {
+    if (routes.size() > kMaxRoutesPerCall) {
+        refuse(kLimitExceeded, QStringLiteral("too many routes in one call"));
+        return {};
+    }
+    authorized(kActionConnect, [this, routes](const QDBusMessage& call) {
+        ClientChanges& c = record_.of(call.service());
+        // Only what this client added: never the system's routes nor another client's.
+        const RouteSet mine(c.routes.begin(), c.routes.end());
+        QList<int> results;
+        std::vector<Ipv4Route> ours;
+        std::vector<qsizetype> where;
+        for (qsizetype i = 0; i < routes.size(); ++i) {
+            const bool owned = mine.count(routes[i]) != 0;
+            results.push_back(owned ? 0 : EPERM);
+            if (owned) {
+                ours.push_back(routes[i]);
+                where.push_back(i);
+            }
+        }
+        const std::vector<int> done = h_.routes->deleteRoutes(ours);
+        RouteSet gone;
+        for (std::size_t k = 0; k < ours.size(); ++k) {
+            const int err = k < done.size() ? done[k] : EIO;
+            results[where[k]] = err;
+            if (err == 0 || err == ESRCH) gone.insert(ours[k]);
+        }
+        std::erase_if(c.routes, [&](const Ipv4Route& r) { return gone.count(r) != 0; });
+        record_.save();
+        return call.createReply(QVariant::fromValue(results));
+    });
+    return {};
+}
+
+}  // namespace zenrun

@@ -1,0 +1,427 @@
+// The helper's bus object in this process, unprivileged, on a private bus, over the simulated
+// services and an authorizer the test answers: what each call checks before anything is asked
+// or changed, whose things a client may touch, what is undone when a client vanishes, and what
+// a helper that was killed leaves for the next one to undo.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cerrno>
+
+#include "helper/helperservice.h"
+#include "helperapi/helperwire.h"
+#include "platform/ipv4.h"
+#include "platform/regstore.h"
+#include "platform/sim/simadapterdns.h"
+#include "platform/sim/simclock.h"
+#include "platform/sim/simicmp.h"
+#include "platform/sim/simiphelper.h"
+#include "platform/sim/simras.h"
+#include "platform/sim/simservices.h"
+#include "privatebus.h"
+
+using namespace zenrun;
+using namespace zenrun::helperbus;
+
+namespace {
+
+// Answers every question as told, a moment later, as polkit does.
+class ScriptedAuthorizer : public Authorizer {
+public:
+    Answer answer = Answer::Allowed;
+    int asked = 0;
+
+    void check(const QString&, const QString&, bool, std::function<void(Answer)> done) override {
+        ++asked;
+        const Answer a = answer;
+        QTimer::singleShot(0, [done = std::move(done), a] { done(a); });
+    }
+};
+
+// The link states a client of the bus hears.
+class StateListener : public QObject {
+    Q_OBJECT
+public:
+    explicit StateListener(QDBusConnection bus) {
+        bus.connect(QString(), QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
+                    QStringLiteral("StateChanged"), this,
+                    SLOT(onStateChanged(int, ushort, QString)));
+    }
+    QList<ushort> states;
+
+public slots:
+    void onStateChanged(int, ushort state, const QString&) { states << state; }
+};
+
+std::uint32_t ip(const char* text) { return *parseIpv4(QLatin1StringView(text)); }
+
+// 127.0.0.0/8 on interface 1, the network every route of the tests goes through.
+Ipv4Route connectedNetwork() {
+    Ipv4Route r;
+    r.destination = ip("127.0.0.0");
+    r.mask = ip("255.0.0.0");
+    r.ifIndex = 1;
+    r.protocol = 2;  // the kernel's
+    return r;
+}
+
+Ipv4Route ourRoute(const char* destination) {
+    Ipv4Route r;
+    r.destination = ip(destination);
+    r.mask = ip("255.255.0.0");
+    r.nextHop = ip("127.0.0.1");
+    r.ifIndex = 1;
+    r.protocol = kZenrunRouteProtocol;
+    return r;
+}
+
+bool inTable(const std::vector<Ipv4Route>& table, const Ipv4Route& route) {
+    return std::any_of(table.begin(), table.end(),
+                       [&](const Ipv4Route& r) { return r.sameRoute(route); });
+}
+
+const QString kAdapter = QStringLiteral("eth0");
+const QStringList kSystemServers{QStringLiteral("127.0.0.53")};
+const QStringList kClientServers{QStringLiteral("127.0.0.8"), QStringLiteral("127.0.0.9")};
+
+// The simulated services, and where the test reaches them once the helper owns them.
+struct Sims {
+    SimClock* clock = nullptr;
+    SimIpHelper* routes = nullptr;
+    SimRas* ras = nullptr;
+    SimAdapterDns* dns = nullptr;
+    SimIcmp* icmp = nullptr;
+
+    HostedServices make(const std::vector<Ipv4Route>& table, const QStringList& servers) {
+        HostedServices h;
+        auto c = std::make_unique<SimClock>();
+        auto r = std::make_unique<SimIpHelper>();
+        auto ra = std::make_unique<SimRas>(*c);
+        auto d = std::make_unique<SimAdapterDns>();
+        auto i = std::make_unique<SimIcmp>();
+        r->setRoutes(table);
+        d->setAdapters({NetAdapter{kAdapter, 1, QStringLiteral("127.0.0.1"),
+                                   {QStringLiteral("127.0.0.2")}}});
+        d->setNameServers(kAdapter, servers);
+        d->clearWrites();
+        i->setRtt(QStringLiteral("127.0.0.1"), 7);
+        clock = c.get();
+        routes = r.get();
+        ras = ra.get();
+        dns = d.get();
+        icmp = i.get();
+        h.clock = std::move(c);
+        h.routes = std::move(r);
+        h.ras = std::move(ra);
+        h.dns = std::move(d);
+        h.services = std::make_unique<SimServices>();
+        h.machine = std::make_unique<RegStore>();
+        h.icmp = std::move(i);
+        return h;
+    }
+};
+
+class HelperServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        address_ = QString::fromLatin1(zenrun::testing::startPrivateBus(bus_, dir_.path()));
+        if (address_.isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
+        registerTypes();
+        startHelper({connectedNetwork()}, kSystemServers);
+    }
+
+    void TearDown() override {
+        stopHelper();
+        for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
+        bus_.kill();
+        bus_.waitForFinished();
+    }
+
+    void startHelper(const std::vector<Ipv4Route>& table, const QStringList& servers) {
+        const QString name = QStringLiteral("helper-%1").arg(names_.size());
+        names_ << name;
+        helperBus_ = QDBusConnection::connectToBus(address_, name);
+        ASSERT_TRUE(helperBus_.isConnected());
+        auto authorizer = std::make_unique<ScriptedAuthorizer>();
+        authorizer_ = authorizer.get();
+        helper_ = std::make_unique<HelperService>(sims_.make(table, servers),
+                                                  std::move(authorizer), helperBus_,
+                                                  dir_.filePath(QStringLiteral("helper.record")),
+                                                  600000);
+        helper_->cleanUpLeftovers();
+        ASSERT_TRUE(helperBus_.registerObject(QString::fromLatin1(kPath), helper_.get(),
+                                              QDBusConnection::ExportAllSlots |
+                                                  QDBusConnection::ExportAllSignals));
+        ASSERT_TRUE(helperBus_.registerService(QString::fromLatin1(kService)));
+    }
+
+    // As when the helper is killed: nothing is undone, the record stays.
+    void stopHelper() {
+        if (!helper_) return;
+        helperBus_.unregisterService(QString::fromLatin1(kService));
+        helperBus_.unregisterObject(QString::fromLatin1(kPath));
+        helper_.reset();
+    }
+
+    QDBusConnection client(const QString& name) {
+        names_ << name;
+        QDBusConnection c = QDBusConnection::connectToBus(address_, name);
+        EXPECT_TRUE(c.isConnected());
+        return c;
+    }
+
+    void leave(const QString& name) {
+        QDBusConnection::disconnectFromBus(name);
+        names_.removeAll(name);
+    }
+
+    // The call's reply, with this thread serving the helper meanwhile.
+    static QDBusMessage call(const QDBusConnection& from, const char* method,
+                             const QList<QVariant>& args = {}) {
+        QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(kService),
+                                                        QString::fromLatin1(kPath),
+                                                        QString::fromLatin1(kInterface),
+                                                        QString::fromLatin1(method));
+        m.setArguments(args);
+        QDBusPendingCall pending = from.asyncCall(m, 10000);
+        QDBusPendingCallWatcher watcher(pending);
+        QEventLoop loop;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        if (!pending.isFinished()) loop.exec();
+        return pending.reply();
+    }
+
+    template <class Condition>
+    static bool eventually(Condition done) {
+        const QDeadlineTimer deadline(10000);
+        while (!done()) {
+            if (deadline.hasExpired()) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+
+    static RasEntry entryTo(const char* server) {
+        RasEntry e;
+        e.vpn = true;
+        e.deviceType = QStringLiteral("vpn");
+        e.phoneNumber = QString::fromLatin1(server);
+        return e;
+    }
+
+    // Writes entry `name` with its credentials and dials it to the link up; the link's handle.
+    int dialUp(const QDBusConnection& c, const QString& name) {
+        EXPECT_EQ(call(c, "WriteEntry", {name, QVariant::fromValue(entryTo("127.0.0.3"))})
+                      .arguments()
+                      .value(0),
+                  0);
+        EXPECT_EQ(call(c, "SetEntryCredentials",
+                       {name, QStringLiteral("player"), QStringLiteral("s3cret")})
+                      .arguments()
+                      .value(0),
+                  0);
+        const QDBusMessage dial = call(c, "Dial", {name});
+        EXPECT_EQ(dial.arguments().value(0), 0) << dial.arguments().value(2).toString().toStdString();
+        const int handle = dial.arguments().value(1).toInt();
+        sims_.clock->advance(3000);
+        return handle;
+    }
+
+    QTemporaryDir dir_;
+    QProcess bus_;
+    QString address_;
+    QStringList names_;
+    QDBusConnection helperBus_{QString()};
+    Sims sims_;
+    ScriptedAuthorizer* authorizer_ = nullptr;
+    std::unique_ptr<HelperService> helper_;
+};
+
+QVariant routes(const QList<Ipv4Route>& list) { return QVariant::fromValue(list); }
+
+TEST_F(HelperServiceTest, EveryValueIsCheckedBeforeTheAuthorizerIsAskedOrAnythingChanges) {
+    const QDBusConnection c = client(QStringLiteral("checked"));
+    QList<Ipv4Route> tooMany;
+    for (int i = 0; i <= kMaxRoutesPerCall; ++i) tooMany << ourRoute("127.10.0.0");
+    Ipv4Route noMark = ourRoute("127.11.0.0");
+    noMark.protocol = 4;
+    struct Case {
+        const char* method;
+        QList<QVariant> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"WriteEntry", {QStringLiteral("../x"), QVariant::fromValue(entryTo("127.0.0.3"))},
+         kInvalidArgument},
+        {"WriteEntry", {QStringLiteral("1001"), QVariant::fromValue(entryTo("a b;c"))},
+         kInvalidArgument},
+        {"SetEntryCredentials",
+         {QStringLiteral("1001"), QStringLiteral("player"), QStringLiteral("pw")},
+         kInvalidArgument},  // no such entry of this client
+        {"Dial", {QStringLiteral("1001")}, kInvalidArgument},
+        {"HangUp", {7, 100, 10}, kInvalidArgument},
+        {"AddRoutes", {routes(tooMany)}, kLimitExceeded},
+        {"SetNameServers", {kAdapter, QStringList{QStringLiteral("not-an-address")}},
+         kInvalidArgument},
+        {"SetNameServers", {QStringLiteral("../eth0"), kClientServers}, kInvalidArgument},
+        {"RestoreNameServers", {QStringLiteral("eth 0")}, kInvalidArgument},
+        {"Echo", {QStringLiteral("127.0.0.1"), 70000, 64, 1000}, kInvalidArgument},
+        {"Echo", {QStringLiteral("localhost"), 32, 64, 1000}, kInvalidArgument},
+        {"StopDialUpHost", {qlonglong{1}}, kInvalidArgument},
+        {"StartService", {QStringLiteral("ssh")}, kInvalidArgument},
+        {"SetDialUpParameter", {QStringLiteral("Other"), 1}, kInvalidArgument},
+        {"SetDialUpParameter", {QStringLiteral("ProhibitIpSec"), 2}, kInvalidArgument},
+    };
+    for (const Case& k : cases) {
+        const QDBusMessage reply = call(c, k.method, k.args);
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << k.method;
+        EXPECT_EQ(reply.errorName(), QString::fromLatin1(k.error))
+            << k.method << ": " << reply.errorMessage().toStdString();
+    }
+    // A route without our mark is taken apart from the rest of its call, not refused whole.
+    const QDBusMessage mixed =
+        call(c, "AddRoutes", {routes({noMark, ourRoute("127.12.0.0")})});
+    EXPECT_EQ(qdbus_cast<QList<int>>(mixed.arguments().value(0)), (QList<int>{EINVAL, 0}));
+    EXPECT_EQ(authorizer_->asked, 1);  // only for that last call
+    EXPECT_TRUE(sims_.ras->phonebook().empty());
+    EXPECT_TRUE(sims_.dns->writes().isEmpty());
+    EXPECT_FALSE(inTable(sims_.routes->routes(), noMark));
+}
+
+TEST_F(HelperServiceTest, AChangeTheAuthorizerRefusesIsNotMade) {
+    const QDBusConnection c = client(QStringLiteral("refused"));
+    for (const auto& [answer, why] :
+         {std::pair{Authorizer::Answer::Denied, "polkit refused the change"},
+          std::pair{Authorizer::Answer::NoAuthority, "polkit could not be asked"}}) {
+        authorizer_->answer = answer;
+        for (const auto& [method, args] :
+             {std::pair{"WriteEntry", QList<QVariant>{QStringLiteral("1001"),
+                                                      QVariant::fromValue(entryTo("127.0.0.3"))}},
+              std::pair{"AddRoutes", QList<QVariant>{routes({ourRoute("127.10.0.0")})}},
+              std::pair{"SetNameServers", QList<QVariant>{kAdapter, kClientServers}},
+              std::pair{"AddDialUpParametersKey", QList<QVariant>{}}}) {
+            const QDBusMessage reply = call(c, method, args);
+            EXPECT_EQ(reply.errorName(), QString::fromLatin1(kNotAuthorized)) << method;
+            EXPECT_EQ(reply.errorMessage(), QString::fromLatin1(why)) << method;
+        }
+    }
+    EXPECT_TRUE(sims_.ras->phonebook().empty());
+    EXPECT_FALSE(inTable(sims_.routes->routes(), ourRoute("127.10.0.0")));
+    EXPECT_EQ(sims_.dns->nameServers(kAdapter), kSystemServers);
+    EXPECT_FALSE(call(c, "GetDialUpParametersKey").arguments().value(0).toBool());
+}
+
+TEST_F(HelperServiceTest, AClientReachesOnlyWhatItMade) {
+    const QDBusConnection owner = client(QStringLiteral("owner"));
+    const QDBusConnection other = client(QStringLiteral("other"));
+    const QString name = QStringLiteral("1001");
+    StateListener ownerHears(owner);
+    StateListener otherHears(other);
+    const int handle = dialUp(owner, name);
+    ASSERT_NE(handle, 0);
+    const Ipv4Route route = ourRoute("127.10.0.0");
+    ASSERT_EQ(qdbus_cast<QList<int>>(call(owner, "AddRoutes", {routes({route})}).arguments()[0]),
+              QList<int>{0});
+
+    // The owner sees its link; the other client sees nothing of it and changes nothing.
+    EXPECT_EQ(call(owner, "GetLinkState", {handle}).arguments().value(0).value<ushort>(),
+              kRasConnected);
+    EXPECT_EQ(call(other, "GetLinkState", {handle}).arguments().value(0).value<ushort>(),
+              kRasQueryFailed);
+    EXPECT_FALSE(call(other, "GetProjection", {handle}).arguments().value(0).toBool());
+    EXPECT_TRUE(call(other, "GetEntryServer", {name}).arguments().value(0).toString().isEmpty());
+    const QDBusMessage params = call(other, "GetDialParams", {name});
+    EXPECT_EQ(params.arguments().value(0), rascode::kCannotFindPhonebookEntry);
+    EXPECT_TRUE(params.arguments().value(2).toString().isEmpty());  // no password
+    EXPECT_EQ(call(other, "DeleteEntry", {name}).arguments().value(0),
+              rascode::kCannotFindPhonebookEntry);
+    for (const auto& [method, args] :
+         {std::pair{"WriteEntry",
+                    QList<QVariant>{name, QVariant::fromValue(entryTo("127.0.0.4"))}},
+          std::pair{"SetEntryCredentials", QList<QVariant>{name, QStringLiteral("x"),
+                                                           QStringLiteral("y")}},
+          std::pair{"Dial", QList<QVariant>{name}},
+          std::pair{"HangUp", QList<QVariant>{handle, 100, 10}}})
+        EXPECT_EQ(call(other, method, args).errorName(), QString::fromLatin1(kInvalidArgument))
+            << method;
+    EXPECT_EQ(qdbus_cast<QList<int>>(call(other, "DeleteRoutes", {routes({route})}).arguments()[0]),
+              QList<int>{EPERM});
+
+    EXPECT_EQ(sims_.ras->phonebook().at(name).entry.phoneNumber, QStringLiteral("127.0.0.3"));
+    EXPECT_EQ(sims_.ras->phonebook().at(name).password, QStringLiteral("s3cret"));
+    EXPECT_TRUE(sims_.ras->connection(handle)->up);
+    EXPECT_TRUE(inTable(sims_.routes->routes(), route));
+    // A link's states go to its owner alone.
+    EXPECT_TRUE(eventually([&] { return ownerHears.states.contains(kRasConnected); }));
+    EXPECT_TRUE(otherHears.states.isEmpty());
+    EXPECT_NE(call(owner, "HangUp", {handle, 1000, 10}).arguments().value(0).value<ushort>(),
+              kRasConnected);
+    EXPECT_FALSE(sims_.ras->connection(handle)->up);
+}
+
+TEST_F(HelperServiceTest, WhatAVanishedClientChangedIsUndone) {
+    // A client that ended cleanly (StopClient) keeps the DNS servers it set on purpose.
+    for (const bool endedCleanly : {false, true}) {
+        SCOPED_TRACE(endedCleanly ? "ended cleanly" : "vanished");
+        const QString who = endedCleanly ? QStringLiteral("clean") : QStringLiteral("vanished");
+        const QString name = endedCleanly ? QStringLiteral("1002") : QStringLiteral("1001");
+        const Ipv4Route route = ourRoute("127.10.0.0");
+        int handle = 0;
+        {  // the connection closes when its last handle goes
+            const QDBusConnection c = client(who);
+            handle = dialUp(c, name);
+            call(c, "AddRoutes", {routes({route})});
+            EXPECT_EQ(call(c, "SetNameServers", {kAdapter, kClientServers}).type(),
+                      QDBusMessage::ReplyMessage);
+            ASSERT_EQ(sims_.dns->nameServers(kAdapter), kClientServers);
+            if (endedCleanly) call(c, "StopClient");
+        }
+        leave(who);
+        EXPECT_TRUE(eventually([&] { return !inTable(sims_.routes->routes(), route); }));
+        EXPECT_FALSE(sims_.ras->connection(handle)->up);
+        EXPECT_EQ(sims_.ras->phonebook().count(name), 0u);
+        EXPECT_EQ(sims_.dns->nameServers(kAdapter), endedCleanly ? kClientServers : kSystemServers);
+        sims_.dns->setNameServers(kAdapter, kSystemServers);
+    }
+}
+
+TEST_F(HelperServiceTest, AHelperThatWasKilledLeavesItsChangesForTheNextToUndo) {
+    const QDBusConnection c = client(QStringLiteral("client"));
+    const Ipv4Route route = ourRoute("127.10.0.0");
+    ASSERT_EQ(qdbus_cast<QList<int>>(call(c, "AddRoutes", {routes({route})}).arguments()[0]),
+              QList<int>{0});
+    ASSERT_EQ(call(c, "SetNameServers", {kAdapter, kClientServers}).type(),
+              QDBusMessage::ReplyMessage);
+    const std::vector<Ipv4Route> table = sims_.routes->routes();
+    stopHelper();
+
+    // The system as the killed helper left it: its route in the table, the client's servers.
+    startHelper(table, kClientServers);
+    EXPECT_FALSE(inTable(sims_.routes->routes(), route));
+    EXPECT_TRUE(inTable(sims_.routes->routes(), connectedNetwork()));
+    EXPECT_EQ(sims_.dns->nameServers(kAdapter), kSystemServers);
+}
+
+TEST_F(HelperServiceTest, AnEchoIsAnsweredOnTheServicesThread) {
+    const QDBusConnection c = client(QStringLiteral("echo"));
+    const QDBusMessage answered = call(c, "Echo", {QStringLiteral("127.0.0.1"), 32, 64, 1000});
+    ASSERT_EQ(answered.type(), QDBusMessage::ReplyMessage) << answered.errorMessage().toStdString();
+    EXPECT_EQ(answered.arguments().value(0), static_cast<int>(EchoReply::Answered));
+    EXPECT_EQ(answered.arguments().value(1), 7);
+    const QDBusMessage silent = call(c, "Echo", {QStringLiteral("127.0.0.9"), 32, 64, 1000});
+    EXPECT_EQ(silent.arguments().value(0), static_cast<int>(EchoReply::NoAnswer));
+}
+
+}  // namespace
+
+#include "helperservice_test.moc"
