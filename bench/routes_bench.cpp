@@ -13,7 +13,7 @@
 #include "core/state/linestate.h"
 #include "core/state/linkstate.h"
 #include "netcfg/routes.h"
-#include "netcfg/testnetns.h"  // tests/netcfg
+#include "testnetns.h"  // tests/
 
 namespace {
 

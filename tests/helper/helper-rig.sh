@@ -122,13 +122,13 @@ printf 'search example.lan\nnameserver 10.200.0.254\n' >"$work/resolv.conf"
 
 start_helper() {
   ip netns exec "$ns" env DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
-    ZENRUN_PPPD="$build/tests/platform/standin_pppd" ZENRUN_PPTP=/bin/true \
-    ZENRUN_XL2TPD="$build/tests/platform/standin_xl2tpd" \
+    ZENRUN_PPPD="$build/tests/platform/os/dialup/standin_pppd" ZENRUN_PPTP=/bin/true \
+    ZENRUN_XL2TPD="$build/tests/platform/os/dialup/standin_xl2tpd" \
     ZENRUN_PPP_PIDDIR="$work/pids" ZENRUN_PPP_RUNDIR="${ZENRUN_BENCH_RUNDIR:-$work/run}" ZENRUN_DEV_PPP=/dev/null \
     ZENRUN_PPP_PEERSDIR="$work/peers" ZENRUN_STATE_DIR="$work/state" \
     ZENRUN_RESOLV_CONF="$work/resolv.conf" ZENRUN_HELPER_IDLE_MS="${1:-600000}" \
     STANDIN_NETNS="$ns" STANDIN_PIDDIR="$work/pids" \
-    STANDIN_XL2TPD_PPPD="$build/tests/platform/standin_pppd" \
+    STANDIN_XL2TPD_PPPD="$build/tests/platform/os/dialup/standin_pppd" \
     "$build/helper/zenrun-helperd" >>"$work/helper.out" 2>&1 &
   helperpid=$!
   waitowned org.zenrun.Helper1 || { cat "$work/helper.out" >&2; fail "the helper did not start"; }

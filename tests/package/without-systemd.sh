@@ -1,7 +1,7 @@
 # The package test's second half, sourced by its trial (tests/package/package-test) once the
 # first install-to-purge round with systemd's stand-ins has passed: the same machine without
 # systemd, where only the maintainer scripts can stop the helper. The helper dials through the
-# stand-in pppd (tests/platform/standin_pppd) on a LAN of this network namespace, with a
+# stand-in pppd (tests/platform/os/dialup/standin_pppd) on a LAN of this network namespace, with a
 # stand-in polkit (python3-dbusmock) on the system bus; the clients are
 # tests/helper/helper_client_driver, run as nobody.
 #

@@ -16,7 +16,7 @@
 #include "core/state/clientstate.h"
 #include "core/textutil.h"
 #include "netcfg/routes.h"
-#include "netcfg/testnetns.h"
+#include "testnetns.h"
 #include "platform/os/desktop/qthttp.h"
 #include "platform/os/dialup/pppdras.h"
 #include "platform/os/dialup/procservices.h"

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "netcfg/testnetns.h"
+#include "testnetns.h"
 #include "platform/os/net/routewatch.h"
 
 namespace zenrun::testing {

@@ -10,7 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
-#include "netcfg/testnetns.h"
+#include "testnetns.h"
 #include "platform/os/dialup/ourprocesses.h"
 #include "pppdfixture.h"
 
