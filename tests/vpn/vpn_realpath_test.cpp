@@ -21,7 +21,7 @@
 #include "platform/os/dialup/pppdras.h"
 #include "platform/os/dialup/procservices.h"
 #include "platform/platform.h"
-#include "platform/pppdfixture.h"
+#include "platform/os/dialup/pppdfixture.h"
 #include "platform/qtclock.h"
 #include "platform/regstore.h"
 #include "platform/sim/simdialogs.h"
