@@ -29,7 +29,7 @@ int main(int argc, char* argv[]) {
     state.ui.programFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
 
     const auto platform = zenrun::makePlatform(zenrun::platformOptionsFromEnvironment());
-    zenrun::ClientApp client(state, *platform, {});
+    zenrun::ClientApp client(state, *platform, {.serveSessionBus = true});
     if (!client.start()) return 0;
     return QApplication::exec();
 }
