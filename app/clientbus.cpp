@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
@@ -152,6 +153,11 @@ bool ClientBus::testing() const {
     return state_.lines.pinging;
 }
 
+QString ClientBus::prompt() const {
+    const auto* box = qobject_cast<const QMessageBox*>(QApplication::activeModalWidget());
+    return box ? box->text() : QString();
+}
+
 QVariantMap ClientBus::properties() const {
     // The connection-quality figures join this map when the client measures them.
     return {{QStringLiteral("State"), state()},
@@ -164,7 +170,8 @@ QVariantMap ClientBus::properties() const {
             {QStringLiteral("BytesSent"), bytesSent()},
             {QStringLiteral("BytesReceived"), bytesReceived()},
             {QStringLiteral("Message"), message()},
-            {QStringLiteral("Testing"), testing()}};
+            {QStringLiteral("Testing"), testing()},
+            {QStringLiteral("Prompt"), prompt()}};
 }
 
 void ClientBus::look() {

@@ -35,6 +35,7 @@ class ClientBus : public QObject, protected QDBusContext {
     Q_PROPERTY(qulonglong BytesReceived READ bytesReceived)
     Q_PROPERTY(QString Message READ message)
     Q_PROPERTY(bool Testing READ testing)
+    Q_PROPERTY(QString Prompt READ prompt)
 
 public:
     // The client's windows and logic are made before the interface and outlive it.
@@ -57,6 +58,9 @@ public:
     qulonglong bytesReceived() const;
     QString message() const;
     bool testing() const;
+    // The text of a box the window shows and waits on (the first L2TP dial's notice, a
+    // failure the dial explains in a box), until the user closes it; empty without one.
+    QString prompt() const;
 
 public slots:
     QStringList ListAreas();

@@ -62,15 +62,21 @@ QJsonObject statusJson(const QVariantMap& p) {
             {QStringLiteral("bytesReceived"),
              p.value(QStringLiteral("BytesReceived")).toLongLong()},
             {QStringLiteral("message"), text("Message")},
-            {QStringLiteral("testing"), p.value(QStringLiteral("Testing")).toBool()}};
+            {QStringLiteral("testing"), p.value(QStringLiteral("Testing")).toBool()},
+            {QStringLiteral("prompt"), text("Prompt")}};
 }
 
 QString Printout::word(const QString& english, const QString& chinese) const {
     return langtext(language_, english, chinese);
 }
 
+// The window's texts break lines as Windows did.
+QString Printout::plain(QString text) {
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
 void Printout::print(const QString& text) const {
-    std::fputs(text.toUtf8().constData(), stdout);
+    std::fputs(plain(text).toUtf8().constData(), stdout);
 }
 
 void Printout::printJson(QJsonObject object) const {
@@ -108,6 +114,8 @@ void Printout::status(const QVariantMap& p) const {
                bytesText(p.value(QStringLiteral("BytesReceived")).toULongLong()) + QLatin1Char('\n');
     if (p.value(QStringLiteral("Testing")).toBool())
         out += word(QStringLiteral("A speed test is running.\n"), QStringLiteral("正在测速。\n"));
+    if (!text("Prompt").isEmpty())
+        out += word(QStringLiteral("The window asks: "), QStringLiteral("窗口提示：")) + text("Prompt") + QLatin1Char('\n');
     if (!text("Message").isEmpty())
         out += word(QStringLiteral("Message: "), QStringLiteral("提示：")) + text("Message") + QLatin1Char('\n');
     print(out);
@@ -151,7 +159,8 @@ void Printout::done(const QString& sentence, const QVariantMap& properties) cons
 }
 
 void Printout::failure(const Outcome& outcome) const {
-    std::fputs(("zenrun-cli: " + outcome.reason + QLatin1Char('\n')).toUtf8().constData(), stderr);
+    std::fputs(plain("zenrun-cli: " + outcome.reason + QLatin1Char('\n')).toUtf8().constData(),
+               stderr);
     if (json_)
         printJson({{QStringLiteral("error"), outcome.error}, {QStringLiteral("message"), outcome.reason}});
 }

@@ -39,6 +39,7 @@ public:
 
 private:
     QString stateWord(const QString& state) const;
+    static QString plain(QString text);
     void print(const QString& text) const;
     void printJson(QJsonObject object) const;
 

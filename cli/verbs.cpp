@@ -141,9 +141,16 @@ Outcome Verbs::connect(const QString& line, bool l2tp, std::optional<int> second
         *seconds);
     const QVariantMap& p = client_.properties();
     if (end == ClientCall::WaitEnd::Gone) return {kNoClient, QStringLiteral("no-client"), {}};
-    if (end == ClientCall::WaitEnd::TimedOut)
-        return timedOut(QStringLiteral("Not connected after %1 s."),
-                        QStringLiteral("%1 秒后仍未连接。"), *seconds);
+    if (end == ClientCall::WaitEnd::TimedOut) {
+        Outcome o = timedOut(QStringLiteral("Not connected after %1 s."),
+                             QStringLiteral("%1 秒后仍未连接。"), *seconds);
+        // A box in the window may be what the attempt waits on.
+        if (const QString prompt = p.value(QStringLiteral("Prompt")).toString(); !prompt.isEmpty())
+            o.reason += QLatin1Char(' ') +
+                        out_.word(QStringLiteral("The window asks: "), QStringLiteral("窗口提示：")) +
+                        prompt;
+        return o;
+    }
     if (state(p) != QLatin1String(clientbus::kStateConnected))
         return {kRefused, QStringLiteral("failed"), p.value(QStringLiteral("Message")).toString()};
     out_.done(out_.word(QStringLiteral("Connected to %1."), QStringLiteral("已连接 %1。"))
