@@ -43,8 +43,7 @@ int delayMs(const QString& text) {
 }
 }  // namespace
 
-ClientBus::ClientBus(QDBusConnection bus, ClientApp& client, ClientState& state,
-                     Platform& platform)
+ClientBus::ClientBus(QDBusConnection bus, ClientApp& client, ClientState& state, Platform& platform)
     : bus_(std::move(bus)), client_(client), state_(state), platform_(platform) {
     qDBusRegisterMetaType<QList<QVariantMap>>();
     looks_.setSingleShot(true);
@@ -63,9 +62,9 @@ bool ClientBus::serve() {
         return true;
     }
     const QString service = q(clientbus::kService);
-    const auto taken = bus_.interface()->registerService(
-        service, QDBusConnectionInterface::DontQueueService,
-        QDBusConnectionInterface::DontAllowReplacement);
+    const auto taken =
+        bus_.interface()->registerService(service, QDBusConnectionInterface::DontQueueService,
+                                          QDBusConnectionInterface::DontAllowReplacement);
     if (taken.value() != QDBusConnectionInterface::ServiceRegistered) {
         // Another client of this user runs: it shows its window, and this start ends.
         bus_.call(QDBusMessage::createMethodCall(service, q(clientbus::kPath),
@@ -96,8 +95,7 @@ QString ClientBus::state() const {
     if (client_.disconnector().running()) return q(clientbus::kStateDisconnecting);
     if (state_.link.connected) return q(clientbus::kStateConnected);
     // The connecting layout locks the Connect button until the attempt ends.
-    if (connectsQueued_ > 0 || !form().btn_conn->isEnabled())
-        return q(clientbus::kStateConnecting);
+    if (connectsQueued_ > 0 || !form().btn_conn->isEnabled()) return q(clientbus::kStateConnecting);
     return q(clientbus::kStateIdle);
 }
 
@@ -126,9 +124,8 @@ QString ClientBus::localIp() const {
 }
 
 QString ClientBus::serverIp() const {
-    return state() == q(clientbus::kStateIdle) || !state_.account.signedIn
-               ? QString()
-               : state_.link.serverIp;
+    return state() == q(clientbus::kStateIdle) || !state_.account.signedIn ? QString()
+                                                                           : state_.link.serverIp;
 }
 
 qlonglong ClientBus::onlineSeconds() const {
@@ -189,8 +186,8 @@ void ClientBus::look() {
         bus_.send(signal);
     }
     const QString state = now.value(QStringLiteral("State")).toString();
-    const bool underWay = testing() || (state != q(clientbus::kStateIdle) &&
-                                        state != q(clientbus::kStateConnected));
+    const bool underWay =
+        testing() || (state != q(clientbus::kStateIdle) && state != q(clientbus::kStateConnected));
     looks_.start(underWay ? kLookBusyMs : kLookSteadyMs);
 }
 
@@ -212,8 +209,7 @@ bool ClientBus::refuseBusy() {
     if (connectsQueued_ == 0 && form().btn_conn->isEnabled() && !client_.disconnector().running())
         return false;
     if (state_.link.connected)
-        return refuse(clientbus::kErrorBusy,
-                      QStringLiteral("Already connected: disconnect first."),
+        return refuse(clientbus::kErrorBusy, QStringLiteral("Already connected: disconnect first."),
                       QStringLiteral("已经连接，请先断开连接。"));
     return refuse(clientbus::kErrorBusy, QStringLiteral("A connection is under way."),
                   QStringLiteral("正在建立或断开连接，请稍候。"));

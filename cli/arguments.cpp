@@ -141,15 +141,16 @@ Arguments parseArguments(const QStringList& args, Language language) {
 
 QString usageText(Language language) {
     return langtext(language, QStringLiteral("Usage:"), QStringLiteral("用法：")) +
-           QStringLiteral("\n"
-                          "  zenrun-cli [--json] status\n"
-                          "  zenrun-cli [--json] areas\n"
-                          "  zenrun-cli [--json] lines [AREA]\n"
-                          "  zenrun-cli [--json] test [AREA] [--wait SECONDS]\n"
-                          "  zenrun-cli [--json] connect LINE [--l2tp] [--wait SECONDS]\n"
-                          "  zenrun-cli [--json] disconnect [--wait SECONDS]\n"
-                          "  zenrun-cli [--json] show\n"
-                          "  zenrun-cli --help | --version\n");
+           QStringLiteral(
+               "\n"
+               "  zenrun-cli [--json] status\n"
+               "  zenrun-cli [--json] areas\n"
+               "  zenrun-cli [--json] lines [AREA]\n"
+               "  zenrun-cli [--json] test [AREA] [--wait SECONDS]\n"
+               "  zenrun-cli [--json] connect LINE [--l2tp] [--wait SECONDS]\n"
+               "  zenrun-cli [--json] disconnect [--wait SECONDS]\n"
+               "  zenrun-cli [--json] show\n"
+               "  zenrun-cli --help | --version\n");
 }
 
 }  // namespace zenrun::cli

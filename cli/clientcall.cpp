@@ -112,13 +112,12 @@ Outcome ClientCall::outcomeOf(const QDBusMessage& error) {
     if (name.startsWith(QLatin1String("org.zenrun.Client1.Error.")))
         return {kRefused, errorCode(name), error.errorMessage()};
     // No bus, nobody holding the name, or a name without our object: no client runs.
-    const QStringList absent = {
-        QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"),
-        QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"),
-        QStringLiteral("org.freedesktop.DBus.Error.NoServer"),
-        QStringLiteral("org.freedesktop.DBus.Error.Disconnected"),
-        QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"),
-        QStringLiteral("org.freedesktop.DBus.Error.AccessDenied")};
+    const QStringList absent = {QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"),
+                                QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"),
+                                QStringLiteral("org.freedesktop.DBus.Error.NoServer"),
+                                QStringLiteral("org.freedesktop.DBus.Error.Disconnected"),
+                                QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"),
+                                QStringLiteral("org.freedesktop.DBus.Error.AccessDenied")};
     if (absent.contains(name)) return {kNoClient, QStringLiteral("no-client"), {}};
     return {kRefused, QStringLiteral("failed"), error.errorMessage()};
 }

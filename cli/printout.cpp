@@ -50,20 +50,20 @@ Language userLanguage() {
 
 QJsonObject statusJson(const QVariantMap& p) {
     const auto text = [&p](const char* key) { return p.value(QLatin1String(key)).toString(); };
-    return {{QStringLiteral("schema"), kJsonSchema},
-            {QStringLiteral("state"), text("State")},
-            {QStringLiteral("line"), text("Line")},
-            {QStringLiteral("area"), text("Area")},
-            {QStringLiteral("protocol"), text("Protocol")},
-            {QStringLiteral("localIp"), text("LocalIp")},
-            {QStringLiteral("serverIp"), text("ServerIp")},
-            {QStringLiteral("onlineSeconds"), p.value(QStringLiteral("OnlineSeconds")).toLongLong()},
-            {QStringLiteral("bytesSent"), p.value(QStringLiteral("BytesSent")).toLongLong()},
-            {QStringLiteral("bytesReceived"),
-             p.value(QStringLiteral("BytesReceived")).toLongLong()},
-            {QStringLiteral("message"), text("Message")},
-            {QStringLiteral("testing"), p.value(QStringLiteral("Testing")).toBool()},
-            {QStringLiteral("prompt"), text("Prompt")}};
+    return {
+        {QStringLiteral("schema"), kJsonSchema},
+        {QStringLiteral("state"), text("State")},
+        {QStringLiteral("line"), text("Line")},
+        {QStringLiteral("area"), text("Area")},
+        {QStringLiteral("protocol"), text("Protocol")},
+        {QStringLiteral("localIp"), text("LocalIp")},
+        {QStringLiteral("serverIp"), text("ServerIp")},
+        {QStringLiteral("onlineSeconds"), p.value(QStringLiteral("OnlineSeconds")).toLongLong()},
+        {QStringLiteral("bytesSent"), p.value(QStringLiteral("BytesSent")).toLongLong()},
+        {QStringLiteral("bytesReceived"), p.value(QStringLiteral("BytesReceived")).toLongLong()},
+        {QStringLiteral("message"), text("Message")},
+        {QStringLiteral("testing"), p.value(QStringLiteral("Testing")).toBool()},
+        {QStringLiteral("prompt"), text("Prompt")}};
 }
 
 QString Printout::word(const QString& english, const QString& chinese) const {
@@ -80,17 +80,23 @@ void Printout::print(const QString& text) const {
 }
 
 void Printout::printJson(QJsonObject object) const {
-    if (!object.contains(QStringLiteral("schema"))) object.insert(QStringLiteral("schema"), kJsonSchema);
+    if (!object.contains(QStringLiteral("schema")))
+        object.insert(QStringLiteral("schema"), kJsonSchema);
     print(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) +
           QLatin1Char('\n'));
 }
 
 QString Printout::stateWord(const QString& state) const {
-    if (state == QLatin1String("signed-out")) return word(QStringLiteral("not signed in"), QStringLiteral("未登录"));
-    if (state == QLatin1String("idle")) return word(QStringLiteral("not connected"), QStringLiteral("未连接"));
-    if (state == QLatin1String("connecting")) return word(QStringLiteral("connecting"), QStringLiteral("正在连接"));
-    if (state == QLatin1String("connected")) return word(QStringLiteral("connected"), QStringLiteral("已连接"));
-    if (state == QLatin1String("disconnecting")) return word(QStringLiteral("disconnecting"), QStringLiteral("正在断开"));
+    if (state == QLatin1String("signed-out"))
+        return word(QStringLiteral("not signed in"), QStringLiteral("未登录"));
+    if (state == QLatin1String("idle"))
+        return word(QStringLiteral("not connected"), QStringLiteral("未连接"));
+    if (state == QLatin1String("connecting"))
+        return word(QStringLiteral("connecting"), QStringLiteral("正在连接"));
+    if (state == QLatin1String("connected"))
+        return word(QStringLiteral("connected"), QStringLiteral("已连接"));
+    if (state == QLatin1String("disconnecting"))
+        return word(QStringLiteral("disconnecting"), QStringLiteral("正在断开"));
     return state;
 }
 
@@ -98,26 +104,34 @@ void Printout::status(const QVariantMap& p) const {
     if (json_) return printJson(statusJson(p));
     const auto text = [&p](const char* key) { return p.value(QLatin1String(key)).toString(); };
     const QString state = text("State");
-    QString out = word(QStringLiteral("State: "), QStringLiteral("状态：")) + stateWord(state) + QLatin1Char('\n');
+    QString out = word(QStringLiteral("State: "), QStringLiteral("状态：")) + stateWord(state) +
+                  QLatin1Char('\n');
     if (!text("Line").isEmpty())
         out += word(QStringLiteral("Line: "), QStringLiteral("线路：")) + text("Line") +
-               QStringLiteral(" (") + text("Area") + QStringLiteral("), ") + text("Protocol").toUpper() + QLatin1Char('\n');
+               QStringLiteral(" (") + text("Area") + QStringLiteral("), ") +
+               text("Protocol").toUpper() + QLatin1Char('\n');
     if (!text("ServerIp").isEmpty())
-        out += word(QStringLiteral("Server: "), QStringLiteral("服务器：")) + text("ServerIp") + QLatin1Char('\n');
+        out += word(QStringLiteral("Server: "), QStringLiteral("服务器：")) + text("ServerIp") +
+               QLatin1Char('\n');
     if (!text("LocalIp").isEmpty())
-        out += word(QStringLiteral("Local address: "), QStringLiteral("本机地址：")) + text("LocalIp") + QLatin1Char('\n');
+        out += word(QStringLiteral("Local address: "), QStringLiteral("本机地址：")) +
+               text("LocalIp") + QLatin1Char('\n');
     if (state == QLatin1String("connected"))
         out += word(QStringLiteral("Online: "), QStringLiteral("在线时间：")) +
-               durationText(p.value(QStringLiteral("OnlineSeconds")).toLongLong()) + QLatin1Char('\n') +
-               word(QStringLiteral("Sent: "), QStringLiteral("发送：")) + bytesText(p.value(QStringLiteral("BytesSent")).toULongLong()) +
+               durationText(p.value(QStringLiteral("OnlineSeconds")).toLongLong()) +
+               QLatin1Char('\n') + word(QStringLiteral("Sent: "), QStringLiteral("发送：")) +
+               bytesText(p.value(QStringLiteral("BytesSent")).toULongLong()) +
                word(QStringLiteral(", received: "), QStringLiteral("，接收：")) +
-               bytesText(p.value(QStringLiteral("BytesReceived")).toULongLong()) + QLatin1Char('\n');
+               bytesText(p.value(QStringLiteral("BytesReceived")).toULongLong()) +
+               QLatin1Char('\n');
     if (p.value(QStringLiteral("Testing")).toBool())
         out += word(QStringLiteral("A speed test is running.\n"), QStringLiteral("正在测速。\n"));
     if (!text("Prompt").isEmpty())
-        out += word(QStringLiteral("The window asks: "), QStringLiteral("窗口提示：")) + text("Prompt") + QLatin1Char('\n');
+        out += word(QStringLiteral("The window asks: "), QStringLiteral("窗口提示：")) +
+               text("Prompt") + QLatin1Char('\n');
     if (!text("Message").isEmpty())
-        out += word(QStringLiteral("Message: "), QStringLiteral("提示：")) + text("Message") + QLatin1Char('\n');
+        out += word(QStringLiteral("Message: "), QStringLiteral("提示：")) + text("Message") +
+               QLatin1Char('\n');
     print(out);
 }
 
@@ -141,9 +155,14 @@ void Printout::lines(const QString& area, const QList<QVariantMap>& lines) const
             delay = QStringLiteral("%1 ms").arg(j.value(QStringLiteral("delay")).toInt());
         else if (j.value(QStringLiteral("measured")).toBool())
             delay = word(QStringLiteral("no answer"), QStringLiteral("无响应"));
-        out += QStringList{j.value(QStringLiteral("name")).toString(), j.value(QStringLiteral("address")).toString(), delay,
-                           j.value(QStringLiteral("rate")).toString(), j.value(QStringLiteral("type")).toString(),
-                           j.value(QStringLiteral("l2tp")).toBool() ? word(QStringLiteral("yes"), QStringLiteral("支持")) : QStringLiteral("-")}
+        out += QStringList{j.value(QStringLiteral("name")).toString(),
+                           j.value(QStringLiteral("address")).toString(),
+                           delay,
+                           j.value(QStringLiteral("rate")).toString(),
+                           j.value(QStringLiteral("type")).toString(),
+                           j.value(QStringLiteral("l2tp")).toBool()
+                               ? word(QStringLiteral("yes"), QStringLiteral("支持"))
+                               : QStringLiteral("-")}
                    .join(QLatin1Char('\t')) +
                QLatin1Char('\n');
     }
@@ -162,7 +181,8 @@ void Printout::failure(const Outcome& outcome) const {
     std::fputs(plain("zenrun-cli: " + outcome.reason + QLatin1Char('\n')).toUtf8().constData(),
                stderr);
     if (json_)
-        printJson({{QStringLiteral("error"), outcome.error}, {QStringLiteral("message"), outcome.reason}});
+        printJson({{QStringLiteral("error"), outcome.error},
+                   {QStringLiteral("message"), outcome.reason}});
 }
 
 }  // namespace zenrun::cli

@@ -35,21 +35,28 @@ int rank(const QVariantMap& line) {
 void sortByDelay(QList<QVariantMap>& lines) {
     std::stable_sort(lines.begin(), lines.end(), [](const QVariantMap& a, const QVariantMap& b) {
         if (rank(a) != rank(b)) return rank(a) < rank(b);
-        return rank(a) == 0 && a.value(QStringLiteral("delay")).toInt() <
-                                   b.value(QStringLiteral("delay")).toInt();
+        return rank(a) == 0 &&
+               a.value(QStringLiteral("delay")).toInt() < b.value(QStringLiteral("delay")).toInt();
     });
 }
 }  // namespace
 
 Outcome Verbs::run(const Command& c) {
     switch (c.verb) {
-        case Verb::Status: return status();
-        case Verb::Areas: return areas();
-        case Verb::Lines: return lines(c.operand);
-        case Verb::Test: return test(c.operand, c.waitSeconds.value_or(kTestSeconds));
-        case Verb::Connect: return connect(c.operand, c.l2tp, c.waitSeconds);
-        case Verb::Disconnect: return disconnect(c.waitSeconds);
-        case Verb::Show: return show();
+        case Verb::Status:
+            return status();
+        case Verb::Areas:
+            return areas();
+        case Verb::Lines:
+            return lines(c.operand);
+        case Verb::Test:
+            return test(c.operand, c.waitSeconds.value_or(kTestSeconds));
+        case Verb::Connect:
+            return connect(c.operand, c.l2tp, c.waitSeconds);
+        case Verb::Disconnect:
+            return disconnect(c.waitSeconds);
+        case Verb::Show:
+            return show();
     }
     return {};
 }
@@ -130,7 +137,8 @@ Outcome Verbs::connect(const QString& line, bool l2tp, std::optional<int> second
     if (!seconds) {
         client_.readProperties();
         const QString name = client_.properties().value(QStringLiteral("Line")).toString();
-        out_.done(out_.word(QStringLiteral("Connecting to %1."), QStringLiteral("正在连接 %1。")).arg(name),
+        out_.done(out_.word(QStringLiteral("Connecting to %1."), QStringLiteral("正在连接 %1。"))
+                      .arg(name),
                   client_.properties());
         return {};
     }
@@ -146,9 +154,10 @@ Outcome Verbs::connect(const QString& line, bool l2tp, std::optional<int> second
                              QStringLiteral("%1 秒后仍未连接。"), *seconds);
         // A box in the window may be what the attempt waits on.
         if (const QString prompt = p.value(QStringLiteral("Prompt")).toString(); !prompt.isEmpty())
-            o.reason += QLatin1Char(' ') +
-                        out_.word(QStringLiteral("The window asks: "), QStringLiteral("窗口提示：")) +
-                        prompt;
+            o.reason +=
+                QLatin1Char(' ') +
+                out_.word(QStringLiteral("The window asks: "), QStringLiteral("窗口提示：")) +
+                prompt;
         return o;
     }
     if (state(p) != QLatin1String(clientbus::kStateConnected))
@@ -164,8 +173,8 @@ Outcome Verbs::disconnect(std::optional<int> seconds) {
     const QDBusMessage reply = client_.call(QStringLiteral("Disconnect"));
     if (failed(reply)) return ClientCall::outcomeOf(reply);
     if (seconds) {
-        const auto end = client_.waitFor([](const QVariantMap& p) { return settled(state(p)); },
-                                         *seconds);
+        const auto end =
+            client_.waitFor([](const QVariantMap& p) { return settled(state(p)); }, *seconds);
         if (end == ClientCall::WaitEnd::Gone) return {kNoClient, QStringLiteral("no-client"), {}};
         if (end == ClientCall::WaitEnd::TimedOut)
             return timedOut(QStringLiteral("Still not disconnected after %1 s."),

@@ -55,7 +55,8 @@ start_rig() {
 # Starts the client; returns once it serves its interface (and, signed in, has filled the
 # line list).
 start_client() {
-  local out="$work/client.$((${#rigpids[@]} + RANDOM)).out"
+  local out="$work/client.$RANDOM.out"
+  : >"$out"  # before the client's own shell opens it: the wait below reads it at once
   env QT_QPA_PLATFORM=offscreen ZENRUN_MODE=demo ZENRUN_STATE_DIR="$work/state" \
     ZENRUN_DEMO_DATA="$src/server/demo/demo.json" "$build/tests/app/bus_client" "$@" \
     >"$out" 2>"$out.err" &
