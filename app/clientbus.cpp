@@ -30,6 +30,7 @@ namespace {
 // How soon a change reaches the bus: at once after a method, else at the next look.
 constexpr int kLookSteadyMs = 1000;
 constexpr int kLookBusyMs = 200;
+constexpr int kHandOverMs = 5000;
 
 QString q(const char* s) {
     return QString::fromLatin1(s);
@@ -65,19 +66,29 @@ bool ClientBus::serve() {
     const auto taken =
         bus_.interface()->registerService(service, QDBusConnectionInterface::DontQueueService,
                                           QDBusConnectionInterface::DontAllowReplacement);
-    if (taken.value() != QDBusConnectionInterface::ServiceRegistered) {
-        // Another client of this user runs: it shows its window, and this start ends.
-        bus_.call(QDBusMessage::createMethodCall(service, q(clientbus::kPath),
-                                                 q(clientbus::kInterface), QStringLiteral("Show")),
-                  QDBus::Block, 5000);
-        return false;
+    if (!taken.isValid()) {
+        qCInfo(lcApp) << "the interface's name was not granted:" << taken.error().message();
+        return true;
     }
+    if (taken.value() != QDBusConnectionInterface::ServiceRegistered) return !handOver();
     bus_.registerObject(q(clientbus::kPath), this,
                         QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
     serving_ = true;
     announced_ = properties();
     looks_.start(kLookSteadyMs);
     return true;
+}
+
+// Another client of this user holds the name: it shows its window, and this start ends. One
+// that does not answer is stuck or on its way out: this start then runs on, without the name.
+bool ClientBus::handOver() {
+    const QDBusMessage reply =
+        bus_.call(QDBusMessage::createMethodCall(q(clientbus::kService), q(clientbus::kPath),
+                                                 q(clientbus::kInterface), QStringLiteral("Show")),
+                  QDBus::Block, kHandOverMs);
+    if (reply.type() == QDBusMessage::ReplyMessage) return true;
+    qCInfo(lcApp) << "the running client did not answer:" << reply.errorMessage();
+    return false;
 }
 
 // --- Properties --------------------------------------------------------------------------

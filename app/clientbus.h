@@ -36,6 +36,8 @@ class ClientBus : public QObject, protected QDBusContext {
     Q_PROPERTY(QString Message READ message)
     Q_PROPERTY(bool Testing READ testing)
     Q_PROPERTY(QString Prompt READ prompt)
+    // The connection-quality figures join these properties (and properties()) once the
+    // client measures them.
 
 public:
     // The client's windows and logic are made before the interface and outlive it.
@@ -71,6 +73,7 @@ public slots:
     void Show();
 
 private:
+    bool handOver();  // true when the running client took over
     // Every property by name, as PropertiesChanged carries them.
     QVariantMap properties() const;
     // Announces the properties that changed since the last look; the next look comes soon

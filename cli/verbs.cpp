@@ -91,11 +91,9 @@ Outcome Verbs::lines(const QString& area) {
     QList<QVariantMap> list;
     if (Outcome o = listLines(area, list); o.exit != kDone) return o;
     // The area the client answered for: the one its window shows when none was named.
-    const QString shown = area.isEmpty()
-                              ? client_.readProperties().arguments().isEmpty()
-                                    ? QString()
-                                    : client_.properties().value(QStringLiteral("Area")).toString()
-                              : area;
+    QString shown = area;
+    if (shown.isEmpty() && !failed(client_.readProperties()))
+        shown = client_.properties().value(QStringLiteral("Area")).toString();
     out_.lines(shown, list);
     return {};
 }
@@ -122,7 +120,8 @@ Outcome Verbs::test(const QString& area, int seconds) {
         client_.call(QStringLiteral("SpeedTest"), {shown});
     if (o.exit != kDone) return o;
     sortByDelay(list);
-    out_.lines(shown, list);
+    // What was measured is worth seeing; JSON keeps to one object, the error's.
+    if (passed || !out_.json()) out_.lines(shown, list);
     if (!passed)
         return timedOut(QStringLiteral("The speed test did not reach every line in %1 s."),
                         QStringLiteral("测速在 %1 秒内没有测完所有线路。"), seconds);
