@@ -13,16 +13,27 @@ trap cleanup EXIT
 start_rig
 start_client demo demo123
 # Each run of status is paired with one of --version, which starts the same program without
-# the bus: their difference is what the bus and the client add to the start of a process.
-median_of() { sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", (v[10] + v[11]) / 2 / 1000 }'; }
-: >"$work/status.us"; : >"$work/version.us"
-for _ in $(seq 20); do
-  for what in status version; do
-    args=(--json status); [ "$what" = version ] && args=(--version)
-    start=$(date +%s%N)
-    "$build/zenrun-cli" "${args[@]}" >/dev/null
-    echo $(( ($(date +%s%N) - start) / 1000 )) >>"$work/$what.us"
-  done
-done
-echo "zenrun-cli --json status: median $(median_of <"$work/status.us") ms of 20 runs (aim <= 30 ms);" \
-  "zenrun-cli --version, no bus: $(median_of <"$work/version.us") ms; load $(cut -d' ' -f1 /proc/loadavg)"
+# the bus: their difference is what the bus and the client add to a process's start. Wall
+# time is what a status bar waits; the processor time (user + system) of the program alone
+# tells what it costs when other work shares the processors.
+python3 - "$build/zenrun-cli" <<'PY'
+import os, resource, statistics, subprocess, sys, time
+
+def run(args):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.perf_counter()
+    subprocess.run([sys.argv[1], *args], stdout=subprocess.DEVNULL, check=True)
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall * 1000, cpu * 1000
+
+runs = {"status": [], "version": []}
+for _ in range(20):
+    runs["status"].append(run(["--json", "status"]))
+    runs["version"].append(run(["--version"]))
+med = lambda what, i: statistics.median(r[i] for r in runs[what])
+print(f"zenrun-cli --json status: median {med('status', 0):.1f} ms wall of 20 runs (aim <= 30 ms), "
+      f"{med('status', 1):.1f} ms processor; --version (no bus): {med('version', 0):.1f} ms wall, "
+      f"{med('version', 1):.1f} ms processor; load {os.getloadavg()[0]:.2f} on {os.cpu_count()} processors")
+PY
