@@ -357,7 +357,7 @@ bool ClientApp::start() {
     wireSystemEvents();
     if (options_.serveSessionBus) {
         bus_ = std::make_unique<ClientBus>(QDBusConnection::sessionBus(), *this, state_, platform_);
-        if (!bus_->serve()) return false;  // another client of this user shows itself instead
+        bus_->serve();
     }
     main_->web1->setFetchEnabled(options_.fetchPages);
     main_->web2->setFetchEnabled(options_.fetchPages);

@@ -40,7 +40,8 @@ class ClientApp {
 public:
     struct Options {
         bool fetchPages = true;  // banner and news panes load their pages
-        // Serves the client's interface on the session bus, one client per user session.
+        // Serves the client's interface on the session bus, under the name ClientBus::claim
+        // took (from before the login, so a script learns the client is not signed in yet).
         bool serveSessionBus = false;
     };
 
@@ -127,7 +128,7 @@ private:
     std::unique_ptr<SingleTest> singleTest_;
     std::unique_ptr<LinkWatcher> linkWatcher_;
 
-    std::unique_ptr<ClientBus> bus_;  // served from before the login
+    std::unique_ptr<ClientBus> bus_;
 };
 
 }  // namespace zenrun

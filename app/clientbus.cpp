@@ -16,7 +16,6 @@
 #include "core/langtext.h"
 #include "core/logcategories.h"
 #include "core/state/clientstate.h"
-#include "lines/linelist.h"
 #include "lines/lineview.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -57,38 +56,38 @@ ClientBus::~ClientBus() {
     bus_.unregisterService(q(clientbus::kService));
 }
 
-bool ClientBus::serve() {
-    if (!bus_.isConnected()) {
+ClientBus::Claim ClientBus::claim(QDBusConnection bus) {
+    if (!bus.isConnected()) {
         qCInfo(lcApp) << "no session bus: the client runs without its interface";
-        return true;
+        return Claim::None;
     }
-    const QString service = q(clientbus::kService);
-    const auto taken =
-        bus_.interface()->registerService(service, QDBusConnectionInterface::DontQueueService,
-                                          QDBusConnectionInterface::DontAllowReplacement);
+    const auto taken = bus.interface()->registerService(
+        q(clientbus::kService), QDBusConnectionInterface::DontQueueService,
+        QDBusConnectionInterface::DontAllowReplacement);
     if (!taken.isValid()) {
         qCInfo(lcApp) << "the interface's name was not granted:" << taken.error().message();
-        return true;
+        return Claim::None;
     }
-    if (taken.value() != QDBusConnectionInterface::ServiceRegistered) return !handOver();
-    bus_.registerObject(q(clientbus::kPath), this,
-                        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
-    serving_ = true;
-    announced_ = properties();
-    looks_.start(kLookSteadyMs);
-    return true;
+    if (taken.value() == QDBusConnectionInterface::ServiceRegistered) return Claim::Owned;
+    // Another client of this user holds the name: it shows its window, and this start ends.
+    // One that does not answer is stuck or on its way out: this start runs on without the
+    // name.
+    const QDBusMessage reply =
+        bus.call(QDBusMessage::createMethodCall(q(clientbus::kService), q(clientbus::kPath),
+                                                q(clientbus::kInterface), QStringLiteral("Show")),
+                 QDBus::Block, kHandOverMs);
+    if (reply.type() == QDBusMessage::ReplyMessage) return Claim::HandedOver;
+    qCInfo(lcApp) << "the running client did not answer:" << reply.errorMessage();
+    return Claim::None;
 }
 
-// Another client of this user holds the name: it shows its window, and this start ends. One
-// that does not answer is stuck or on its way out: this start then runs on, without the name.
-bool ClientBus::handOver() {
-    const QDBusMessage reply =
-        bus_.call(QDBusMessage::createMethodCall(q(clientbus::kService), q(clientbus::kPath),
-                                                 q(clientbus::kInterface), QStringLiteral("Show")),
-                  QDBus::Block, kHandOverMs);
-    if (reply.type() == QDBusMessage::ReplyMessage) return true;
-    qCInfo(lcApp) << "the running client did not answer:" << reply.errorMessage();
-    return false;
+void ClientBus::serve() {
+    if (!bus_.isConnected()) return;
+    serving_ =
+        bus_.registerObject(q(clientbus::kPath), this,
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
+    announced_ = properties();
+    looks_.start(kLookSteadyMs);
 }
 
 // --- Properties --------------------------------------------------------------------------
@@ -242,7 +241,7 @@ bool ClientBus::showArea(const QString& area) {
     const int index = combo->findText(area, Qt::MatchFixedString);
     if (index < 0) return false;
     combo->setCurrentIndex(index);
-    client_.lineList().AreaTxt2Change();
+    emit combo->activated(index);
     return combo->currentIndex() == index;
 }
 

@@ -44,10 +44,14 @@ public:
     ClientBus(QDBusConnection bus, ClientApp& client, ClientState& state, Platform& platform);
     ~ClientBus() override;
 
-    // Takes the interface's name on the bus and serves it. False when another client of
-    // this user holds the name: that one was asked to show its window, and this one should
-    // end. True also when there is no session bus: the client then runs without the interface.
-    bool serve();
+    // One client per user session. Before anything is started, the name is taken; when
+    // another client of this user holds it, that one is asked to show its window, and this
+    // start must end before it touches what the other holds (its link, its routes).
+    enum class Claim { Owned, HandedOver, None };  // None: no bus, or no answer; run without
+    static Claim claim(QDBusConnection bus);
+
+    // Serves the interface under the name claim() took.
+    void serve();
 
     QString state() const;
     QString line() const;
@@ -73,7 +77,6 @@ public slots:
     void Show();
 
 private:
-    bool handOver();  // true when the running client took over
     // Every property by name, as PropertiesChanged carries them.
     QVariantMap properties() const;
     // Announces the properties that changed since the last look; the next look comes soon

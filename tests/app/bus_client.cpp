@@ -1,9 +1,8 @@
 // The assembled client as main() starts it, serving its interface on the session bus, for
 // tests/app/cli-test: with USER and PASS it fills the login window and presses its button
 // (offscreen there is nobody to type); without, the login window stays open and the client is
-// not signed in. Prints "signed in" once the main window is up, and "ended before the main
-// window" when the start ends early (another client of the session took over, or the login
-// failed). Usage: bus_client [USER PASS]
+// not signed in. Prints "signed in" once the main window is up, and "handed over" when another
+// client of the session was asked to show itself instead. Usage: bus_client [USER PASS]
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +10,7 @@
 #include <cstdio>
 
 #include "app/clientapp.h"
+#include "app/clientbus.h"
 #include "backend/loginform.h"
 #include "core/state/clientstate.h"
 #include "platform/factory/platformfactory.h"
@@ -36,12 +36,19 @@ int main(int argc, char** argv) {
     });
     press.start(50);
 
+    const auto claim = zenrun::ClientBus::claim(QDBusConnection::sessionBus());
+    if (claim == zenrun::ClientBus::Claim::HandedOver) {
+        std::printf("handed over\n");
+        return 0;
+    }
     zenrun::ClientState state;
     state.ui.programFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     const auto platform = zenrun::makePlatform(zenrun::platformOptionsFromEnvironment());
-    zenrun::ClientApp client(state, *platform, {.fetchPages = false, .serveSessionBus = true});
+    zenrun::ClientApp client(
+        state, *platform,
+        {.fetchPages = false, .serveSessionBus = claim == zenrun::ClientBus::Claim::Owned});
     if (!client.start()) {
-        std::printf("ended before the main window\n");
+        std::printf("login failed\n");
         return 0;
     }
     std::printf("signed in\n");
