@@ -14,7 +14,6 @@ inline constexpr char kErrorBusy[] = "org.zenrun.Client1.Error.Busy";
 inline constexpr char kErrorUnknownLine[] = "org.zenrun.Client1.Error.UnknownLine";
 inline constexpr char kErrorUnknownArea[] = "org.zenrun.Client1.Error.UnknownArea";
 inline constexpr char kErrorInvalidProtocol[] = "org.zenrun.Client1.Error.InvalidProtocol";
-inline constexpr char kErrorFailed[] = "org.zenrun.Client1.Error.Failed";
 
 // Values of the State property.
 inline constexpr char kStateSignedOut[] = "signed-out";
