@@ -56,7 +56,7 @@ ClientBus::~ClientBus() {
     bus_.unregisterService(q(clientbus::kService));
 }
 
-ClientBus::Claim ClientBus::claim(QDBusConnection bus) {
+ClientBus::Claim ClientBus::claim(const QDBusConnection& bus) {
     if (!bus.isConnected()) {
         qCInfo(lcApp) << "no session bus: the client runs without its interface";
         return Claim::None;

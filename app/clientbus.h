@@ -48,7 +48,7 @@ public:
     // another client of this user holds it, that one is asked to show its window, and this
     // start must end before it touches what the other holds (its link, its routes).
     enum class Claim { Owned, HandedOver, None };  // None: no bus, or no answer; run without
-    static Claim claim(QDBusConnection bus);
+    static Claim claim(const QDBusConnection& bus);
 
     // Serves the interface under the name claim() took.
     void serve();
