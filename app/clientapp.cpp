@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTableView>
 
+#include "app/clientbus.h"
 #include "backend/endpoints.h"
 #include "backend/login.h"
 #include "backend/loginform.h"
@@ -354,6 +355,10 @@ bool ClientApp::start() {
     createVpn();
     createSupervision();
     wireSystemEvents();
+    if (options_.serveSessionBus) {
+        bus_ = std::make_unique<ClientBus>(QDBusConnection::sessionBus(), *this, state_, platform_);
+        bus_->serve();
+    }
     main_->web1->setFetchEnabled(options_.fetchPages);
     main_->web2->setFetchEnabled(options_.fetchPages);
     if (auto* qd = dynamic_cast<QtDialogs*>(platform_.dialogs.get()))

@@ -32,6 +32,7 @@ class SpeedTest;
 class SingleTest;
 class TForm1;
 class LinkWatcher;
+class ClientBus;
 
 // Assembles the client: creates the windows in their order, the logic behind them, and
 // connects the two. The one place that knows every subsystem.
@@ -39,6 +40,9 @@ class ClientApp {
 public:
     struct Options {
         bool fetchPages = true;  // banner and news panes load their pages
+        // Serves the client's interface on the session bus, under the name ClientBus::claim
+        // took (from before the login, so a script learns the client is not signed in yet).
+        bool serveSessionBus = false;
     };
 
     ClientApp(ClientState& state, Platform& platform, Options options);
@@ -123,6 +127,8 @@ private:
     std::unique_ptr<TForm1> speedForm_;  // created hidden at start, shown by each single test
     std::unique_ptr<SingleTest> singleTest_;
     std::unique_ptr<LinkWatcher> linkWatcher_;
+
+    std::unique_ptr<ClientBus> bus_;
 };
 
 }  // namespace zenrun

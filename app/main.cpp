@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app/clientapp.h"
+#include "app/clientbus.h"
 #include "core/appinfo.h"
 #include "core/heaptrim.h"
 #include "core/state/clientstate.h"
@@ -25,11 +26,17 @@ int main(int argc, char* argv[]) {
     // The window hides to the tray; only the close handler ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // A second start shows the running client's window and ends, before its platform could
+    // undo what the running one holds as leftovers.
+    const auto claim = zenrun::ClientBus::claim(QDBusConnection::sessionBus());
+    if (claim == zenrun::ClientBus::Claim::HandedOver) return 0;
+
     zenrun::ClientState state;
     state.ui.programFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
 
     const auto platform = zenrun::makePlatform(zenrun::platformOptionsFromEnvironment());
-    zenrun::ClientApp client(state, *platform, {});
+    zenrun::ClientApp client(state, *platform,
+                             {.serveSessionBus = claim == zenrun::ClientBus::Claim::Owned});
     if (!client.start()) return 0;
     return QApplication::exec();
 }

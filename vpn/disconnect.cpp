@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 
 #include "core/langtext.h"
@@ -33,6 +34,8 @@ void Disconnect::btn_disconn2Click() {
 
 void Disconnect::disconnect(bool rotation) {
     ++runs_;
+    ++active_;
+    const auto done = qScopeGuard([this] { --active_; });
     form_.statuslabel->setText(
         langtext(ui_.language, QStringLiteral("disconnecting...."), QStringLiteral("正在断开")));
     idlelayout(form_, link_);

@@ -22,6 +22,8 @@ public:
     void clearvpnentry();
     // How many disconnects ran so far: a connect that sees it change while it waited stops.
     int runs() const { return runs_; }
+    // A disconnect is under way (its hang-up may wait, and the window keeps serving events).
+    bool running() const { return active_ > 0; }
 
 private:
     void disconnect(bool rotation);
@@ -32,6 +34,7 @@ private:
     Routes& routes_;
     Tfrmmain& form_;
     int runs_ = 0;
+    int active_ = 0;
 };
 
 }  // namespace zenrun
