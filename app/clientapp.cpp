@@ -35,6 +35,7 @@
 #include "platform/platform.h"
 #include "platform/systemevents.h"
 #include "session/linerotation.h"
+#include "session/qualitydisplay.h"
 #include "session/statusreport.h"
 #include "session/trafficdisplay.h"
 #include "settings/settings.h"
@@ -353,6 +354,8 @@ bool ClientApp::start() {
     makeDns();
     createVpn();
     createSupervision();
+    quality_ = std::make_unique<QualityDisplay>(state_.ui, state_.link, platform_, *main_,
+                                                *lineView_);
     wireSystemEvents();
     main_->web1->setFetchEnabled(options_.fetchPages);
     main_->web2->setFetchEnabled(options_.fetchPages);

@@ -32,6 +32,7 @@ class SpeedTest;
 class SingleTest;
 class TForm1;
 class LinkWatcher;
+class QualityDisplay;
 
 // Assembles the client: creates the windows in their order, the logic behind them, and
 // connects the two. The one place that knows every subsystem.
@@ -68,6 +69,7 @@ public:
     SingleTest& singleTest() { return *singleTest_; }
     TForm1& speedForm() { return *speedForm_; }
     LinkWatcher& linkWatcher() { return *linkWatcher_; }
+    QualityDisplay& quality() { return *quality_; }
 
 private:
     void fillSeams();
@@ -123,6 +125,9 @@ private:
     std::unique_ptr<TForm1> speedForm_;  // created hidden at start, shown by each single test
     std::unique_ptr<SingleTest> singleTest_;
     std::unique_ptr<LinkWatcher> linkWatcher_;
+
+    // Connection quality and the quality test of lines
+    std::unique_ptr<QualityDisplay> quality_;
 };
 
 }  // namespace zenrun

@@ -59,6 +59,12 @@ std::unique_ptr<Icmp> makeDemoIcmp(QString dataFile) {
     for (const QString& at : {bin + QStringLiteral("/../server/demo/demo.json"),
                               bin + QStringLiteral("/../share/zenrun/demo.json")})
         if (dataFile.isEmpty() && QFile::exists(at)) dataFile = at;
+    // The far end of a simulated link (every demo link has the same): answers a little
+    // slower than a line and not quite evenly, with a loss now and then, for an hour.
+    QList<int> tunnel;
+    for (int i = 0; i < 3600; ++i) tunnel << (i % 53 == 52 ? -1 : 36 + (i * 7) % 11);
+    sim->script(QStringLiteral("10.8.0.1"), tunnel);
+    sim->setRtt(QStringLiteral("10.8.0.1"), 40);
     QFile f(dataFile);
     if (!f.open(QIODevice::ReadOnly)) return sim;
     const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
