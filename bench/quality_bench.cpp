@@ -10,6 +10,9 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QEvent>
+#include <QImage>
+#include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +27,7 @@
 #include "platform/sim/simplatform.h"
 #include "platform/sim/simras.h"
 #include "session/qualitymonitor.h"
+#include "session/qualitygraph.h"
 #include "session/qualitywindow.h"
 
 using namespace zenrun;
@@ -50,10 +54,21 @@ int dialUp(Ras& ras, LinkState& link, Clock& clock) {
     return link.handle;
 }
 
+// Counts the paints a widget receives.
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
 double percentOfACore(int seconds) {
     const double before = cpuSeconds();
-    QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
-    QApplication::exec();
+    // A loop of its own: the application's quit would close the window.
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
     return 100.0 * (cpuSeconds() - before) / seconds;
 }
 
@@ -65,7 +80,10 @@ std::size_t heapBytes() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On an X display (Xvfb will do) the window is exposed and repaints as on a desktop;
+    // offscreen nothing is exposed, so each second's picture is drawn into an image instead.
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
+    qputenv("QT_QPA_PLATFORM", display ? "xcb" : "offscreen");
     QApplication app(argc, argv);
     const int seconds = std::max(5, qEnvironmentVariableIntValue("QUALITY_SECONDS") ?: 60);
 
@@ -98,11 +116,19 @@ int main(int argc, char** argv) {
         std::printf("monitor, window closed: %.3f %% of a core over %d s (goal 0.2 %%)\n",
                     percentOfACore(seconds), seconds);
         QualityWindow window(s.ui, monitor, *p.dialogs);
+        PaintCount count;
+        window.graph->installEventFilter(&count);
         window.show();
+        QImage picture(window.size(), QImage::Format_ARGB32_Premultiplied);
+        if (!display)
+            QObject::connect(&monitor, &QualityMonitor::updated, &window,
+                             [&] { window.render(&picture); });
         percentOfACore(2);
-        std::printf("monitor, window open repainting each second: %.3f %% of a core over %d s "
-                    "(goal 1 %%)\n",
-                    percentOfACore(seconds), seconds);
+        count.paints = 0;
+        const double open = percentOfACore(seconds);
+        std::printf("monitor, window open repainting each second: %.3f %% of a core over %d s, "
+                    "%d paints of the graph %s (goal 1 %%)\n",
+                    open, seconds, count.paints, display ? "on the X display" : "into an image");
         std::printf("  tunnel: %s\n", qPrintable(monitor.figureLines(Language::English)[2]));
     }
 
