@@ -354,8 +354,8 @@ bool ClientApp::start() {
     makeDns();
     createVpn();
     createSupervision();
-    quality_ = std::make_unique<QualityDisplay>(state_.ui, state_.link, platform_, *main_,
-                                                *lineView_);
+    quality_ =
+        std::make_unique<QualityDisplay>(state_.ui, state_.link, platform_, *main_, *lineView_);
     wireSystemEvents();
     main_->web1->setFetchEnabled(options_.fetchPages);
     main_->web2->setFetchEnabled(options_.fetchPages);

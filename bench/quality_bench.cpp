@@ -11,8 +11,8 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QImage>
 #include <QEventLoop>
+#include <QImage>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +26,8 @@
 #include "platform/sim/simicmp.h"
 #include "platform/sim/simplatform.h"
 #include "platform/sim/simras.h"
-#include "session/qualitymonitor.h"
 #include "session/qualitygraph.h"
+#include "session/qualitymonitor.h"
 #include "session/qualitywindow.h"
 
 using namespace zenrun;
@@ -92,8 +92,8 @@ int main(int argc, char** argv) {
         p.clock = std::make_unique<QtClock>();
         p.dialogs = std::make_unique<SimDialogs>();
         p.ras = std::make_unique<SimRas>(*p.clock);
-        std::unique_ptr<testing::IcmpNetns> ns =
-            std::make_unique<testing::IcmpNetns>(std::map<QString, int>{{kPeer, 30}, {kServer, 50}});
+        std::unique_ptr<testing::IcmpNetns> ns = std::make_unique<testing::IcmpNetns>(
+            std::map<QString, int>{{kPeer, 30}, {kServer, 50}});
         QString through = QStringLiteral("the kernel's ICMP in a private namespace");
         if (ns->unusable().isEmpty()) {
             ns->exec({"ip", "route", "add", "10.8.0.0/24", "dev", "zrtun0", "src", "10.199.0.1"});
@@ -126,9 +126,10 @@ int main(int argc, char** argv) {
         percentOfACore(2);
         count.paints = 0;
         const double open = percentOfACore(seconds);
-        std::printf("monitor, window open repainting each second: %.3f %% of a core over %d s, "
-                    "%d paints of the graph %s (goal 1 %%)\n",
-                    open, seconds, count.paints, display ? "on the X display" : "into an image");
+        std::printf(
+            "monitor, window open repainting each second: %.3f %% of a core over %d s, "
+            "%d paints of the graph %s (goal 1 %%)\n",
+            open, seconds, count.paints, display ? "on the X display" : "into an image");
         std::printf("  tunnel: %s\n", qPrintable(monitor.figureLines(Language::English)[2]));
     }
 
@@ -152,9 +153,10 @@ int main(int argc, char** argv) {
         if (minute == 10) atTen = heapBytes();
     }
     const std::size_t atSixty = heapBytes();
-    std::printf("heap of monitor and open window, simulated: minute 10 %.1f KB, minute 60 %.1f "
-                "KB, growth %+lld bytes (goal 0)\n",
-                atTen / 1024.0, atSixty / 1024.0,
-                static_cast<long long>(atSixty) - static_cast<long long>(atTen));
+    std::printf(
+        "heap of monitor and open window, simulated: minute 10 %.1f KB, minute 60 %.1f "
+        "KB, growth %+lld bytes (goal 0)\n",
+        atTen / 1024.0, atSixty / 1024.0,
+        static_cast<long long>(atSixty) - static_cast<long long>(atTen));
     return 0;
 }

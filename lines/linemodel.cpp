@@ -182,8 +182,7 @@ void LineModel::flushChanges() {
     emit dataChanged(index(from, 0), index(to, kLineColumns - 1));
 }
 
-void LineModel::setQuality(const LineNode& line, int lossPercent,
-                           std::optional<double> jitterMs) {
+void LineModel::setQuality(const LineNode& line, int lossPercent, std::optional<double> jitterMs) {
     if (!line) return;
     const bool first = quality_.isEmpty();
     if (first) beginInsertColumns({}, kLineColumns, kColJitter);

@@ -13,7 +13,8 @@
 namespace zenrun {
 
 // The rows of the line list: one shared line record per row, in view order. Flat and
-// four columns wide; two more (loss and jitter) once a quality test has measured lines. Lives on the UI thread; the records are read and written there only.
+// four columns wide; two more (loss and jitter) once a quality test has measured lines. Lives on
+// the UI thread; the records are read and written there only.
 class LineModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -179,7 +179,7 @@ void QualityTest::answered(const Sent& s, const EchoReply& reply) {
     --inFlight_;
     if (s.generation == generation_) {
         rtts_[s.line][static_cast<std::size_t>(s.index)] =
-            reply.status == EchoReply::Answered ? reply.rttMs
+            reply.status == EchoReply::Answered   ? reply.rttMs
             : reply.status == EchoReply::NoAnswer ? kLost
                                                   : kUnsent;
         ++ended_;
@@ -220,7 +220,7 @@ void QualityTest::finish() {
             s.clear();
             for (const int rtt : rtts_[i]) {
                 EchoReply r;
-                r.status = rtt >= 0 ? EchoReply::Answered
+                r.status = rtt >= 0       ? EchoReply::Answered
                            : rtt == kLost ? EchoReply::NoAnswer
                                           : EchoReply::Failed;
                 r.rttMs = std::max(rtt, 0);
@@ -233,7 +233,8 @@ void QualityTest::finish() {
         if (s.sent() == 0) continue;
         view_.model().setQuality(results_[i].line, s.lossPercent(), s.jitter());
         if (s.received() == 0) continue;
-        if (recommended_ < 0 || rank(s) < rank(results_[static_cast<std::size_t>(recommended_)].summary))
+        if (recommended_ < 0 ||
+            rank(s) < rank(results_[static_cast<std::size_t>(recommended_)].summary))
             recommended_ = static_cast<int>(i);
     }
     showRows();
@@ -257,8 +258,9 @@ QString QualityTest::reason() const {
             (!next || rank(r.summary) < rank(next->summary)))
             next = &r;
     if (!next)
-        return langtext(l, QStringLiteral("%1 is the only line that answered: loss %2%, "
-                                          "average %3 ms."),
+        return langtext(l,
+                        QStringLiteral("%1 is the only line that answered: loss %2%, "
+                                       "average %3 ms."),
                         QStringLiteral("%1 是唯一应答的线路：丢包 %2%，平均 %3 ms。"))
             .arg(best.line->name)
             .arg(b.lossPercent())
@@ -272,15 +274,17 @@ QString QualityTest::reason() const {
             .arg(next->line->name)
             .arg(n.lossPercent());
     if (jitterkey(b) < jitterkey(n))
-        return langtext(l, QStringLiteral("%1 and %2 lose as many echoes (%3%); %1 varies "
-                                          "least: jitter %4 ms against %5 ms."),
+        return langtext(l,
+                        QStringLiteral("%1 and %2 lose as many echoes (%3%); %1 varies "
+                                       "least: jitter %4 ms against %5 ms."),
                         QStringLiteral("%1 与 %2 丢包相同（%3%），%1 抖动最小：%4 ms，"
                                        "对方 %5 ms。"))
             .arg(best.line->name, next->line->name)
             .arg(b.lossPercent())
             .arg(ms(b.jitter().value_or(0.0)), ms(n.jitter().value_or(0.0)));
-    return langtext(l, QStringLiteral("%1 and %2 lose as many echoes (%3%) and vary alike; %1 "
-                                      "answers fastest: %4 ms against %5 ms."),
+    return langtext(l,
+                    QStringLiteral("%1 and %2 lose as many echoes (%3%) and vary alike; %1 "
+                                   "answers fastest: %4 ms against %5 ms."),
                     QStringLiteral("%1 与 %2 丢包相同（%3%），抖动相当，%1 延时最短：%4 ms，"
                                    "对方 %5 ms。"))
         .arg(best.line->name, next->line->name)
@@ -295,8 +299,9 @@ void QualityTest::useRecommended() {
     if (link_.connected &&
         platform_.dialogs->messageBox(
             langtext(l, QStringLiteral("Quality test"), QStringLiteral("质量测试")),
-            langtext(l, QStringLiteral("You are connected. Choose %1 for the next connection? "
-                                       "The link stays up until you connect again."),
+            langtext(l,
+                     QStringLiteral("You are connected. Choose %1 for the next connection? "
+                                    "The link stays up until you connect again."),
                      QStringLiteral("当前已连接。下次连接时使用 %1 吗？当前连接保持不变，"
                                     "直到您重新连接。"))
                 .arg(line->name),
@@ -336,15 +341,14 @@ void QualityTest::retranslate() {
         return langtext(l, QString::fromUtf8(english), QString::fromUtf8(chinese));
     };
     form_.setWindowTitle(t("Quality test", "质量测试"));
-    form_.table->setHorizontalHeaderLabels(
-        {t("Line", "线路"), t("Average (ms)", "平均(ms)"), t("Loss", "丢包"),
-         t("Jitter (ms)", "抖动(ms)")});
+    form_.table->setHorizontalHeaderLabels({t("Line", "线路"), t("Average (ms)", "平均(ms)"),
+                                            t("Loss", "丢包"), t("Jitter (ms)", "抖动(ms)")});
     form_.startButton->setText(running_ ? t("Stop", "停止测试") : t("Test again", "重新测试"));
     form_.useButton->setText(t("Use this line", "使用此线路"));
     form_.closeButton->setText(t("Close", "关闭"));
     if (running_)
-        form_.statusLabel->setText(t("20 echoes to each line, 20 a second...",
-                                     "每条线路 20 次回显，每秒 20 次……"));
+        form_.statusLabel->setText(
+            t("20 echoes to each line, 20 a second...", "每条线路 20 次回显，每秒 20 次……"));
     else if (!results_.empty())
         form_.statusLabel->setText(t("Done.", "测试完成。"));
     form_.reasonLabel->setText(reason());

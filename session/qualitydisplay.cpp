@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 
+#include "core/heaptrim.h"
 #include "core/langtext.h"
 #include "core/state/interface.h"
 #include "lines/qualitytest.h"
@@ -19,17 +20,14 @@
 
 namespace zenrun {
 
-QualityDisplay::QualityDisplay(const InterfaceState& ui, const LinkState& link,
-                               Platform& platform, Tfrmmain& form, LineView& view)
-    : ui_(ui), form_(form), monitor_(std::make_unique<QualityMonitor>(link, platform)) {
-    window_ = new QualityWindow(ui, *monitor_, *platform.dialogs, &form);
-    window_->chooseFile = [this](const QString& suggested) {
-        return QFileDialog::getSaveFileName(window_, window_->saveButton->text(), suggested,
-                                            QStringLiteral("PNG (*.png)"));
-    };
-    testForm_ = new QualityTestForm(&form);
-    test_ = std::make_unique<QualityTest>(ui, link, platform, *testForm_, view);
-
+QualityDisplay::QualityDisplay(const InterfaceState& ui, const LinkState& link, Platform& platform,
+                               Tfrmmain& form, LineView& view)
+    : ui_(ui),
+      link_(link),
+      platform_(platform),
+      form_(form),
+      view_(view),
+      monitor_(std::make_unique<QualityMonitor>(link, platform)) {
     auto item = [](QMenu* menu, const char* name, QAction* before = nullptr) {
         auto* a = new QAction(menu);
         a->setObjectName(QString::fromLatin1(name));
@@ -43,7 +41,7 @@ QualityDisplay::QualityDisplay(const InterfaceState& ui, const LinkState& link,
     for (QAction* a : {windowItem, trayWindowItem})
         connect(a, &QAction::triggered, this, &QualityDisplay::showWindow);
     for (QAction* a : {testItem, popupTestItem})
-        connect(a, &QAction::triggered, this, [this] { test_->open(); });
+        connect(a, &QAction::triggered, this, [this] { test().open(); });
     for (QMenu* m : {form.O1, form.taskmenu1, form.linemenu})
         connect(m, &QMenu::aboutToShow, this, &QualityDisplay::retranslate);
     retranslate();
@@ -64,17 +62,41 @@ QualityDisplay::~QualityDisplay() {
 
 void QualityDisplay::retranslate() {
     const Language l = ui_.language;
-    windowItem->setText(langtext(l, QStringLiteral("Connection quality"), QStringLiteral("连接质量")));
+    windowItem->setText(
+        langtext(l, QStringLiteral("Connection quality"), QStringLiteral("连接质量")));
     trayWindowItem->setText(windowItem->text());
     testItem->setText(langtext(l, QStringLiteral("Quality test"), QStringLiteral("质量测试")));
     popupTestItem->setText(testItem->text());
 }
 
+QualityWindow& QualityDisplay::window() {
+    if (!window_) {
+        window_ = new QualityWindow(ui_, *monitor_, *platform_.dialogs, &form_);
+        window_->chooseFile = [this](const QString& suggested) {
+            return QFileDialog::getSaveFileName(window_, window_->saveButton->text(), suggested,
+                                                QStringLiteral("PNG (*.png)"));
+        };
+    }
+    return *window_;
+}
+
+QualityTest& QualityDisplay::test() {
+    if (!test_) {
+        testForm_ = new QualityTestForm(&form_);
+        test_ = std::make_unique<QualityTest>(ui_, link_, platform_, *testForm_, view_);
+    }
+    return *test_;
+}
+
 void QualityDisplay::showWindow() {
-    window_->refresh();
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    const bool first = !window_;
+    QualityWindow& w = window();
+    w.refresh();
+    w.show();
+    w.raise();
+    w.activateWindow();
+    // What making the window freed goes back to the system.
+    if (first) returnfreeheap();
 }
 
 bool QualityDisplay::eventFilter(QObject* watched, QEvent* event) {
@@ -98,9 +120,9 @@ void QualityDisplay::showTrayFigures() {
     const QStringList lines = monitor_->figureLines(ui_.language);
     if (lines.size() < 6) return;
     // Per path its newest answer and the last minute.
-    tray->setToolTip(QStringList{form_.windowTitle(), lines[0], lines[1].trimmed(), lines[3],
-                                 lines[4].trimmed()}
-                         .join(QLatin1Char('\n')));
+    tray->setToolTip(
+        QStringList{form_.windowTitle(), lines[0], lines[1].trimmed(), lines[3], lines[4].trimmed()}
+            .join(QLatin1Char('\n')));
     trayFigures_ = true;
 }
 

@@ -29,8 +29,9 @@ public:
     ~QualityDisplay() override;
 
     QualityMonitor& monitor() { return *monitor_; }
-    QualityWindow& window() { return *window_; }
-    QualityTest& test() { return *test_; }
+    // Made when first opened: a client whose user never opens them keeps no room for them.
+    QualityWindow& window();
+    QualityTest& test();
 
     QAction* windowItem = nullptr;      // main menu
     QAction* testItem = nullptr;        // main menu
@@ -47,9 +48,12 @@ private:
     void showTrayFigures();
 
     const InterfaceState& ui_;
+    const LinkState& link_;
+    Platform& platform_;
     Tfrmmain& form_;
+    LineView& view_;
     std::unique_ptr<QualityMonitor> monitor_;
-    QualityWindow* window_ = nullptr;  // owned by the main window
+    QualityWindow* window_ = nullptr;      // owned by the main window
     QualityTestForm* testForm_ = nullptr;  // owned by the main window
     std::unique_ptr<QualityTest> test_;
     bool trayFigures_ = false;  // the tooltip shows figures now

@@ -29,7 +29,7 @@ void QualityGraph::setLanguage(Language language) {
 }
 
 QSize QualityGraph::sizeHint() const {
-    return {600, 240};
+    return {520, 200};
 }
 
 QSize QualityGraph::minimumSizeHint() const {
@@ -46,7 +46,7 @@ void QualityGraph::paintEvent(QPaintEvent*) {
     const QString top = QStringLiteral("%1 ms").arg(plot.ceilingMs);
     const int left = fm.horizontalAdvance(top) + 8;
     const int legend = fm.height() + 6;
-    const int marks = 8;  // the row of lost-echo marks under the plot
+    const int marks = 12;  // the row of lost-echo marks under the plot
     const QRectF area(left, legend, width() - left - 8,
                       height() - legend - marks - fm.height() - 8);
     if (area.width() <= 0 || area.height() <= 0) return;

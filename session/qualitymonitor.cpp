@@ -66,8 +66,7 @@ QString spanText(Language language, const EchoSummary& s) {
     QString text = langtext(language, QStringLiteral("loss %1%"), QStringLiteral("丢包 %1%"))
                        .arg(s.lossPercent());
     if (s.received() > 0)
-        text += langtext(language, QStringLiteral(", %1/%2/%3 ms"),
-                         QStringLiteral("，%1/%2/%3 ms"))
+        text += langtext(language, QStringLiteral(", %1/%2/%3 ms"), QStringLiteral("，%1/%2/%3 ms"))
                     .arg(*s.minimum())
                     .arg(ms(*s.average()))
                     .arg(*s.maximum());
@@ -159,8 +158,8 @@ void QualityMonitor::send(QualityPath path, const QString& address, qint64 secon
         inbox->mailbox->post([owner = inbox->owner] { owner->drain(); });
     };
     Icmp& icmp = *platform_.icmp;
-    if (!pool_ && icmp.startEcho(address, SpeedTest::kPayload, SpeedTest::kTtl,
-                                 SpeedTest::kTimeoutMs, done))
+    if (!pool_ &&
+        icmp.startEcho(address, SpeedTest::kPayload, SpeedTest::kTtl, SpeedTest::kTimeoutMs, done))
         return;
     // A service without a loop of its own: each request waits on a worker. Two a second
     // that may each wait four seconds: ten workers never queue.
@@ -210,11 +209,10 @@ QStringList QualityMonitor::figureLines(Language language) const {
     QStringList out;
     for (const QualityPath path : {QualityPath::Tunnel, QualityPath::Direct}) {
         const PathFigures f = figures(path);
-        const QString name = path == QualityPath::Tunnel
-                                 ? langtext(language, QStringLiteral("Through the tunnel"),
-                                            QStringLiteral("隧道内"))
-                                 : langtext(language, QStringLiteral("Direct"),
-                                            QStringLiteral("直连"));
+        const QString name =
+            path == QualityPath::Tunnel
+                ? langtext(language, QStringLiteral("Through the tunnel"), QStringLiteral("隧道内"))
+                : langtext(language, QStringLiteral("Direct"), QStringLiteral("直连"));
         QString last;
         if (f.last)
             last = langtext(language, QStringLiteral("last %1 ms"), QStringLiteral("最近 %1 ms"))

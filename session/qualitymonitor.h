@@ -84,7 +84,9 @@ private:
     void send(QualityPath path, const QString& address, qint64 second);
     void settle(QualityPath path, qint64 second, qint16 value);
     void drain();
-    QualitySample& slot(qint64 second) { return ring_[static_cast<std::size_t>(second % kSeconds)]; }
+    QualitySample& slot(qint64 second) {
+        return ring_[static_cast<std::size_t>(second % kSeconds)];
+    }
     void put(qint64 second, const QualitySample& s);
 
     const LinkState& link_;
@@ -97,7 +99,7 @@ private:
     bool wasUp_ = false;  // a link was up since the last idle second
     int peerHandle_ = 0;  // the link whose far end peer_ is
     QString peer_;
-    std::shared_ptr<Inbox> inbox_;  // answers from other threads; outlives this when in flight
+    std::shared_ptr<Inbox> inbox_;     // answers from other threads; outlives this when in flight
     std::unique_ptr<ProbePool> pool_;  // where the service cannot wait for requests itself
 };
 

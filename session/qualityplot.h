@@ -18,9 +18,9 @@ struct QualityPlot {
         QList<int> rttsMs;  // one a second from there on
         bool operator==(const Run&) const = default;
     };
-    qint64 first = 0;  // the oldest second shown (the graph spans kSeconds from here)
-    qint64 end = 0;    // one past the newest second
-    std::array<QList<Run>, 2> runs;      // [QualityPath]
+    qint64 first = 0;                // the oldest second shown (the graph spans kSeconds from here)
+    qint64 end = 0;                  // one past the newest second
+    std::array<QList<Run>, 2> runs;  // [QualityPath]
     std::array<QList<qint64>, 2> lost;   // [QualityPath]: seconds of lost echoes
     QList<QPair<qint64, qint64>> bands;  // [from, to) seconds the link was down
     int ceilingMs = 0;                   // the value axis' top: a round step above the highest

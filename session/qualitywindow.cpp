@@ -92,10 +92,11 @@ void QualityWindow::saveClicked() {
     const QString path = chooseFile(QStringLiteral("zenrun-quality.png"));
     if (path.isEmpty()) return;
     if (!savePng(path))
-        dialogs_.messageBox(windowTitle(),
-                            langtext(ui_.language, QStringLiteral("The picture could not be saved."),
-                                     QStringLiteral("图片无法保存。")),
-                            MsgIcon::Warning, MsgButtons::Ok);
+        dialogs_.messageBox(
+            windowTitle(),
+            langtext(ui_.language, QStringLiteral("The picture could not be saved."),
+                     QStringLiteral("图片无法保存。")),
+            MsgIcon::Warning, MsgButtons::Ok);
 }
 
 }  // namespace zenrun

@@ -2,19 +2,18 @@
 // timers of the traffic display, the status reports and the automatic line change.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 
 #include "linefixture.h"
 #include "platform/sim/simplatform.h"
-#include <QAction>
-#include <QMenu>
-#include <QMouseEvent>
-#include <QSystemTrayIcon>
-
 #include "session/qualitydisplay.h"
 #include "session/qualitywindow.h"
 #include "session/statusreport.h"
@@ -192,7 +191,8 @@ TEST_F(ClientConnected, QualityWindowMenusAndTrayTooltip) {
     sim.clock.advance(6000);
     ASSERT_TRUE(state.link.connected);
     const QString tip = form().RzTrayIcon1->toolTip();
-    EXPECT_TRUE(tip.startsWith(form().windowTitle() + QStringLiteral("\nThrough the tunnel: last 33 ms\n")))
+    EXPECT_TRUE(
+        tip.startsWith(form().windowTitle() + QStringLiteral("\nThrough the tunnel: last 33 ms\n")))
         << tip.toStdString();
     EXPECT_TRUE(tip.contains(QStringLiteral("Direct: last 21 ms"))) << tip.toStdString();
 

@@ -152,8 +152,8 @@ int main(int argc, char** argv) {
         const auto it = delays.find(dst);
         const long delay = it == delays.end() ? defaultMs : it->second;
         if (delay < 0) continue;
-        if (const auto d = dropEvery.find(dst); d != dropEvery.end() && d->second > 0 &&
-                                                ++seen[dst] % d->second == 0)
+        if (const auto d = dropEvery.find(dst);
+            d != dropEvery.end() && d->second > 0 && ++seen[dst] % d->second == 0)
             continue;
         Reply reply{arrived + delay * 1'000'000, std::vector<unsigned char>(ip, ip + n)};
         unsigned char* rip = reply.packet.data();

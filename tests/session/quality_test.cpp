@@ -83,18 +83,37 @@ TEST(QualityMonitor, FiguresSeriesGapsAndMarksOfScriptedSeries) {
     // Ten slow seconds, then a minute of fast ones: the minute sees only the fast ones.
     const QList<int> slowThenFast = repeat(100, 10) + repeat(20, 60);
     const Series cases[] = {
-        {"clean", {20, 22, 20, 24, 20}, repeat(30, 5),
-         {5, 0, 20, 24, 21.2, 3.0}, {5, 0, 20, 24, 21.2, 3.0}, {5, 0, 30, 30, 30.0, 0.0},
-         {{0, {20, 22, 20, 24, 20}}}, {}},
-        {"5% loss", fivePercent, repeat(30, 20),
-         {20, 5, 20, 20, 20.0, 0.0}, {20, 5, 20, 20, 20.0, 0.0}, {20, 0, 30, 30, 30.0, 0.0},
-         {{0, repeat(20, 10)}, {11, repeat(20, 9)}}, {10}},
+        {"clean",
+         {20, 22, 20, 24, 20},
+         repeat(30, 5),
+         {5, 0, 20, 24, 21.2, 3.0},
+         {5, 0, 20, 24, 21.2, 3.0},
+         {5, 0, 30, 30, 30.0, 0.0},
+         {{0, {20, 22, 20, 24, 20}}},
+         {}},
+        {"5% loss",
+         fivePercent,
+         repeat(30, 20),
+         {20, 5, 20, 20, 20.0, 0.0},
+         {20, 5, 20, 20, 20.0, 0.0},
+         {20, 0, 30, 30, 30.0, 0.0},
+         {{0, repeat(20, 10)}, {11, repeat(20, 9)}},
+         {10}},
         // Answers 10 10 12 10 10: jitter (0 + 2 + 2 + 0) / 4.
-        {"bursts", bursty, repeat(30, 10),
-         {10, 50, 10, 12, 10.4, 1.0}, {10, 50, 10, 12, 10.4, 1.0}, {10, 0, 30, 30, 30.0, 0.0},
-         {{0, {10}}, {4, {10, 12}}, {8, {10, 10}}}, {1, 2, 3, 6, 7}},
-        {"one long gap", gap, repeat(30, 40),
-         {40, 75, 15, 15, 15.0, 0.0}, {40, 75, 15, 15, 15.0, 0.0}, {40, 0, 30, 30, 30.0, 0.0},
+        {"bursts",
+         bursty,
+         repeat(30, 10),
+         {10, 50, 10, 12, 10.4, 1.0},
+         {10, 50, 10, 12, 10.4, 1.0},
+         {10, 0, 30, 30, 30.0, 0.0},
+         {{0, {10}}, {4, {10, 12}}, {8, {10, 10}}},
+         {1, 2, 3, 6, 7}},
+        {"one long gap",
+         gap,
+         repeat(30, 40),
+         {40, 75, 15, 15, 15.0, 0.0},
+         {40, 75, 15, 15, 15.0, 0.0},
+         {40, 0, 30, 30, 30.0, 0.0},
          {{0, repeat(15, 5)}, {35, repeat(15, 5)}},
          [] {
              QList<qint64> s;
@@ -102,9 +121,14 @@ TEST(QualityMonitor, FiguresSeriesGapsAndMarksOfScriptedSeries) {
              return s;
          }()},
         // 10 x 100 + 60 x 20 over 70; the one step of 80 ms over 69 differences.
-        {"minute and ten minutes", slowThenFast, repeat(30, 70),
-         {60, 0, 20, 20, 20.0, 0.0}, {70, 0, 20, 100, 2200.0 / 70, 80.0 / 69},
-         {70, 0, 30, 30, 30.0, 0.0}, {{0, slowThenFast}}, {}},
+        {"minute and ten minutes",
+         slowThenFast,
+         repeat(30, 70),
+         {60, 0, 20, 20, 20.0, 0.0},
+         {70, 0, 20, 100, 2200.0 / 70, 80.0 / 69},
+         {70, 0, 30, 30, 30.0, 0.0},
+         {{0, slowThenFast}},
+         {}},
     };
     for (const Series& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,17 +164,13 @@ TEST(QualityMonitor, FiguresAsText) {
     rig.seconds(5);
     const std::pair<Language, QStringList> cases[] = {
         {Language::English,
-         {"Through the tunnel: last 20 ms",
-          "  1 min: loss 20%, 20/21.5/24 ms, jitter 2.7 ms",
-          "  10 min: loss 20%, 20/21.5/24 ms, jitter 2.7 ms",
-          "Direct: last lost",
+         {"Through the tunnel: last 20 ms", "  1 min: loss 20%, 20/21.5/24 ms, jitter 2.7 ms",
+          "  10 min: loss 20%, 20/21.5/24 ms, jitter 2.7 ms", "Direct: last lost",
           "  1 min: loss 20%, 30/30/30 ms, jitter 0 ms",
           "  10 min: loss 20%, 30/30/30 ms, jitter 0 ms"}},
         {Language::Simplified,
-         {"隧道内：最近 20 ms",
-          "  1 分钟：丢包 20%，20/21.5/24 ms，抖动 2.7 ms",
-          "  10 分钟：丢包 20%，20/21.5/24 ms，抖动 2.7 ms",
-          "直连：最近一次丢失",
+         {"隧道内：最近 20 ms", "  1 分钟：丢包 20%，20/21.5/24 ms，抖动 2.7 ms",
+          "  10 分钟：丢包 20%，20/21.5/24 ms，抖动 2.7 ms", "直连：最近一次丢失",
           "  1 分钟：丢包 20%，30/30/30 ms，抖动 0 ms",
           "  10 分钟：丢包 20%，30/30/30 ms，抖动 0 ms"}},
     };
@@ -167,8 +187,8 @@ TEST(QualityMonitor, DropAndRedialIsABandWithNothingSent) {
     rig.seconds(5);  // seconds 0-4 up
     rig.sim.ras.dropLink(rig.state.link.handle);
     const auto sentBefore = rig.sim.icmp.requests().size();
-    rig.seconds(2);         // 5, 6: dropped, the redial not yet started
-    rig.dialUp(kServer);    // 7, 8: dialling
+    rig.seconds(2);       // 5, 6: dropped, the redial not yet started
+    rig.dialUp(kServer);  // 7, 8: dialling
     EXPECT_EQ(rig.sim.icmp.requests().size(), sentBefore) << "sent while the link was down";
     rig.seconds(3);  // 9-11 up again
     const QualityPlot plot = QualityPlot::of(*rig.monitor);
@@ -176,8 +196,8 @@ TEST(QualityMonitor, DropAndRedialIsABandWithNothingSent) {
     EXPECT_EQ(plot.runs[0], (QList<PlotRun>{{0, repeat(25, 5)}, {9, repeat(25, 3)}}));
     EXPECT_EQ(plot.runs[1], (QList<PlotRun>{{0, repeat(40, 5)}, {9, repeat(40, 3)}}));
     EXPECT_TRUE(plot.lost[0].isEmpty()) << "seconds without a link are gaps, not losses";
-    expectSummary(rig.monitor->figures(QualityPath::Tunnel).tenMinutes,
-                  {8, 0, 25, 25, 25.0, 0.0}, "tunnel across the drop");
+    expectSummary(rig.monitor->figures(QualityPath::Tunnel).tenMinutes, {8, 0, 25, 25, 25.0, 0.0},
+                  "tunnel across the drop");
 
     // A link the user ends leaves idle seconds: no band, nothing sent.
     rig.state.link.connected = false;
@@ -247,7 +267,8 @@ TEST(QualityWindow, CopiesTheFiguresAndSavesThePicture) {
 // At 200 % a 1920 x 1080 screen offers 960 x 540 logical pixels, less a title bar: the window
 // asks for no more in any language, and its figures have the width they need.
 TEST(QualityWindow, FitsAHalfHdScreenAtTwiceTheScaleInEveryLanguage) {
-    for (const Language language : {Language::Simplified, Language::English, Language::Traditional}) {
+    for (const Language language :
+         {Language::Simplified, Language::English, Language::Traditional}) {
         Rig rig;
         rig.state.ui.language = language;
         rig.sim.icmp.script(kPeer, {120, -1, 1180, 95});

@@ -68,8 +68,7 @@ TEST(QualityTest, TakesTheFiveFastestLinesAndThePickedOne) {
     Rig rig({"40", "NA", "12", "300", "Unknown", "25", "90", "18"});
     EXPECT_EQ(rig.names(rig.test.candidates()), (QStringList{"L3", "L8", "L6", "L1", "L7"}));
     rig.view->setFocusedNode(rig.lines[1]);
-    EXPECT_EQ(rig.names(rig.test.candidates()),
-              (QStringList{"L3", "L8", "L6", "L1", "L7", "L2"}));
+    EXPECT_EQ(rig.names(rig.test.candidates()), (QStringList{"L3", "L8", "L6", "L1", "L7", "L2"}));
     rig.view->setFocusedNode(rig.lines[2]);  // already among them
     EXPECT_EQ(rig.test.candidates().size(), 5u);
 }
@@ -91,16 +90,26 @@ QList<int> twenty(const QList<int>& pattern) {
 
 TEST(QualityTest, RecommendsByLossThenJitterThenDelayAndSaysWhy) {
     const Pick cases[] = {
-        {"loss decides", {twenty({30, 30, 30, 30, -1}), twenty({60, 90})}, 1,
+        {"loss decides",
+         {twenty({30, 30, 30, 30, -1}), twenty({60, 90})},
+         1,
          "L2 loses the fewest echoes: 0% (next best L1: 20%)."},
-        {"jitter decides", {twenty({20, 40}), twenty({50, 52})}, 1,
+        {"jitter decides",
+         {twenty({20, 40}), twenty({50, 52})},
+         1,
          "L2 and L1 lose as many echoes (0%); L2 varies least: jitter 2 ms against 20 ms."},
-        {"delay decides", {twenty({80}), twenty({40}), twenty({60})}, 1,
+        {"delay decides",
+         {twenty({80}), twenty({40}), twenty({60})},
+         1,
          "L2 and L3 lose as many echoes (0%) and vary alike; L2 answers fastest: 40 ms against "
          "60 ms."},
-        {"one answers", {twenty({-1}), twenty({25, -1})}, 1,
+        {"one answers",
+         {twenty({-1}), twenty({25, -1})},
+         1,
          "L2 is the only line that answered: loss 50%, average 25 ms."},
-        {"none answers", {twenty({-1}), twenty({-1})}, -1,
+        {"none answers",
+         {twenty({-1}), twenty({-1})},
+         -1,
          "No line answered; none is recommended."},
     };
     for (const Pick& c : cases) {
@@ -162,7 +171,8 @@ TEST(QualityTest, OneClickChoosesTheLineAndAConnectedUserIsAskedFirst) {
 // The form with its longest texts fits 960 x 540 logical pixels (a 1920 x 1080 screen at
 // 200 %), less a title bar, in every language; the reason wraps within it.
 TEST(QualityTest, FormFitsAHalfHdScreenAtTwiceTheScaleInEveryLanguage) {
-    for (const Language language : {Language::Simplified, Language::English, Language::Traditional}) {
+    for (const Language language :
+         {Language::Simplified, Language::English, Language::Traditional}) {
         Rig rig({"NA", "NA"});
         rig.state.ui.language = language;
         for (const LineNode& l : rig.lines) {
