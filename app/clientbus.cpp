@@ -166,6 +166,7 @@ QString ClientBus::prompt() const {
 }
 
 QVariantMap ClientBus::properties() const {
+    // The connection-quality figures join this map when the client measures them.
     return {{QStringLiteral("State"), state()},
             {QStringLiteral("Line"), line()},
             {QStringLiteral("Area"), area()},
@@ -177,8 +178,7 @@ QVariantMap ClientBus::properties() const {
             {QStringLiteral("BytesReceived"), bytesReceived()},
             {QStringLiteral("Message"), message()},
             {QStringLiteral("Testing"), testing()},
-            {QStringLiteral("Prompt"), prompt()},
-            {QStringLiteral("Quality"), quality()}};
+            {QStringLiteral("Prompt"), prompt()}};
 }
 
 void ClientBus::look() {
