@@ -36,6 +36,7 @@
 #include "platform/platform.h"
 #include "platform/systemevents.h"
 #include "session/linerotation.h"
+#include "session/qualitydisplay.h"
 #include "session/statusreport.h"
 #include "session/trafficdisplay.h"
 #include "settings/settings.h"
@@ -354,6 +355,8 @@ bool ClientApp::start() {
     makeDns();
     createVpn();
     createSupervision();
+    quality_ =
+        std::make_unique<QualityDisplay>(state_.ui, state_.link, platform_, *main_, *lineView_);
     wireSystemEvents();
     if (options_.serveSessionBus) {
         bus_ = std::make_unique<ClientBus>(QDBusConnection::sessionBus(), *this, state_, platform_);
@@ -377,24 +380,6 @@ bool ClientApp::start() {
     // A user whose privileged service is missing learns it now, not at the first Connect.
     if (platform_.notices->probe) platform_.notices->probe();
     return true;
-}
-
-// --- Login, languages and the update notice ---
-
-void ClientApp::wireLogin() {
-    reminder_ = std::make_unique<VersionReminder>(state_.account, state_.ui, *platform_.dialogs,
-                                                  *main_->vercheck);
-}
-
-// The start-up instances of the login window and the update notice are never shown; the
-// login window's creation reads the stored options again and applies the stored language to
-// both windows.
-void ClientApp::createLoginInstances() {
-    loginInstance_ = std::make_unique<Tfrmlogin>();
-    loginInstanceLogic_ =
-        std::make_unique<Login>(state_.account, state_.codes, state_.ui, state_.lines, platform_,
-                                *loginInstance_, *main_, Hosts::defaults());
-    noticeInstance_ = std::make_unique<TForm6>();
 }
 
 }  // namespace zenrun

@@ -33,6 +33,7 @@ class SingleTest;
 class TForm1;
 class LinkWatcher;
 class ClientBus;
+class QualityDisplay;
 
 // Assembles the client: creates the windows in their order, the logic behind them, and
 // connects the two. The one place that knows every subsystem.
@@ -72,6 +73,7 @@ public:
     SingleTest& singleTest() { return *singleTest_; }
     TForm1& speedForm() { return *speedForm_; }
     LinkWatcher& linkWatcher() { return *linkWatcher_; }
+    QualityDisplay& quality() { return *quality_; }
 
 private:
     void fillSeams();
@@ -129,6 +131,8 @@ private:
     std::unique_ptr<LinkWatcher> linkWatcher_;
 
     std::unique_ptr<ClientBus> bus_;
+    // Connection quality and the quality test of lines
+    std::unique_ptr<QualityDisplay> quality_;
 };
 
 }  // namespace zenrun

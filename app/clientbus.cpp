@@ -166,7 +166,6 @@ QString ClientBus::prompt() const {
 }
 
 QVariantMap ClientBus::properties() const {
-    // The connection-quality figures join this map when the client measures them.
     return {{QStringLiteral("State"), state()},
             {QStringLiteral("Line"), line()},
             {QStringLiteral("Area"), area()},
@@ -178,7 +177,8 @@ QVariantMap ClientBus::properties() const {
             {QStringLiteral("BytesReceived"), bytesReceived()},
             {QStringLiteral("Message"), message()},
             {QStringLiteral("Testing"), testing()},
-            {QStringLiteral("Prompt"), prompt()}};
+            {QStringLiteral("Prompt"), prompt()},
+            {QStringLiteral("Quality"), quality()}};
 }
 
 void ClientBus::look() {

@@ -36,8 +36,7 @@ class ClientBus : public QObject, protected QDBusContext {
     Q_PROPERTY(QString Message READ message)
     Q_PROPERTY(bool Testing READ testing)
     Q_PROPERTY(QString Prompt READ prompt)
-    // The connection-quality figures join these properties (and properties()) once the
-    // client measures them.
+    Q_PROPERTY(QVariantMap Quality READ quality)
 
 public:
     // The client's windows and logic are made before the interface and outlive it.
@@ -67,6 +66,12 @@ public:
     // The text of a box the window shows and waits on (the first L2TP dial's notice, a
     // failure the dial explains in a box), until the user closes it; empty without one.
     QString prompt() const;
+    // The connection's quality over the last minute while a link is up, as the quality
+    // window's first lines show it: per path ("tunnel", "direct") the newest round trip or
+    // that the newest echo was lost, the loss, the average and the jitter (tunnelLastMs,
+    // tunnelLastLost, tunnelLossPercent, tunnelAverageMs, tunnelJitterMs, direct...). A figure
+    // there is nothing to tell of is left out.
+    QVariantMap quality() const;
 
 public slots:
     QStringList ListAreas();

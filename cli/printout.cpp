@@ -1,5 +1,6 @@
 #include "cli/printout.h"
 
+#include <QDBusArgument>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -36,6 +37,22 @@ QJsonObject lineJson(const QVariantMap& line) {
             {QStringLiteral("measured"), measured},
             {QStringLiteral("stale"), line.value(QStringLiteral("stale")).toBool()}};
 }
+// The client's quality figures, which travel as a map of their own inside the properties.
+QVariantMap qualityOf(const QVariantMap& p) {
+    return qdbus_cast<QVariantMap>(p.value(QStringLiteral("Quality")));
+}
+
+QJsonObject pathJson(const QVariantMap& quality, const QString& path) {
+    QJsonObject out;
+    for (const char* figure : {"LastMs", "LossPercent", "AverageMs", "JitterMs"}) {
+        QString key = QString::fromLatin1(figure);
+        const QVariant v = quality.value(path + key);
+        key[0] = key[0].toLower();
+        out.insert(key, v.isValid() ? QJsonValue::fromVariant(v) : QJsonValue());
+    }
+    out.insert(QStringLiteral("lastLost"), quality.value(path + QStringLiteral("LastLost")).toBool());
+    return out;
+}
 }  // namespace
 
 Language userLanguage() {
@@ -63,7 +80,36 @@ QJsonObject statusJson(const QVariantMap& p) {
         {QStringLiteral("bytesReceived"), p.value(QStringLiteral("BytesReceived")).toLongLong()},
         {QStringLiteral("message"), text("Message")},
         {QStringLiteral("testing"), p.value(QStringLiteral("Testing")).toBool()},
-        {QStringLiteral("prompt"), text("Prompt")}};
+        {QStringLiteral("prompt"), text("Prompt")},
+        {QStringLiteral("quality"),
+         QJsonObject{{QStringLiteral("tunnel"), pathJson(qualityOf(p), QStringLiteral("tunnel"))},
+                     {QStringLiteral("direct"), pathJson(qualityOf(p), QStringLiteral("direct"))}}}};
+}
+
+// One path's figures of the last minute, or nothing when there are none yet.
+QString Printout::qualityLine(const QVariantMap& quality, const QString& path,
+                              const QString& name) const {
+    const QVariant last = quality.value(path + QStringLiteral("LastMs"));
+    const bool lastLost = quality.value(path + QStringLiteral("LastLost")).toBool();
+    const QVariant loss = quality.value(path + QStringLiteral("LossPercent"));
+    if (!last.isValid() && !lastLost && !loss.isValid()) return {};
+    QString out = name + word(QStringLiteral(": "), QStringLiteral("："));
+    if (last.isValid())
+        out += word(QStringLiteral("last %1 ms"), QStringLiteral("最近 %1 ms")).arg(last.toInt());
+    else if (lastLost)
+        out += word(QStringLiteral("last lost"), QStringLiteral("最近一次丢失"));
+    else
+        out += word(QStringLiteral("no answer yet"), QStringLiteral("尚无应答"));
+    if (loss.isValid())
+        out += word(QStringLiteral("; last minute: loss %1%"), QStringLiteral("；最近一分钟：丢包 %1%"))
+                   .arg(loss.toInt());
+    if (const QVariant a = quality.value(path + QStringLiteral("AverageMs")); a.isValid())
+        out += word(QStringLiteral(", average %1 ms"), QStringLiteral("，平均 %1 ms"))
+                   .arg(a.toDouble(), 0, 'f', 1);
+    if (const QVariant j = quality.value(path + QStringLiteral("JitterMs")); j.isValid())
+        out += word(QStringLiteral(", jitter %1 ms"), QStringLiteral("，抖动 %1 ms"))
+                   .arg(j.toDouble(), 0, 'f', 1);
+    return out + QLatin1Char('\n');
 }
 
 QString Printout::word(const QString& english, const QString& chinese) const {
@@ -124,6 +170,13 @@ void Printout::status(const QVariantMap& p) const {
                word(QStringLiteral(", received: "), QStringLiteral("，接收：")) +
                bytesText(p.value(QStringLiteral("BytesReceived")).toULongLong()) +
                QLatin1Char('\n');
+    if (state == QLatin1String("connected")) {
+        const QVariantMap quality = qualityOf(p);
+        out += qualityLine(quality, QStringLiteral("tunnel"),
+                           word(QStringLiteral("Through the tunnel"), QStringLiteral("隧道内")));
+        out += qualityLine(quality, QStringLiteral("direct"),
+                           word(QStringLiteral("Direct"), QStringLiteral("直连")));
+    }
     if (p.value(QStringLiteral("Testing")).toBool())
         out += word(QStringLiteral("A speed test is running.\n"), QStringLiteral("正在测速。\n"));
     if (!text("Prompt").isEmpty())

@@ -38,6 +38,7 @@ public:
     void failure(const Outcome& outcome) const;
 
 private:
+    QString qualityLine(const QVariantMap& quality, const QString& path, const QString& name) const;
     QString stateWord(const QString& state) const;
     static QString plain(QString text);
     void print(const QString& text) const;

@@ -38,13 +38,20 @@ int LineModel::rowCount(const QModelIndex& parent) const {
 }
 
 int LineModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kLineColumns;
+    if (parent.isValid()) return 0;
+    return quality_.isEmpty() ? kLineColumns : kColJitter + 1;
 }
 
 QVariant LineModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const LineNode n = node(index.row());
     if (!n) return {};
+    if (role == Qt::DisplayRole && index.column() >= kLineColumns) {
+        const auto q = quality_.constFind(n.get());
+        if (q == quality_.cend()) return QString();
+        if (index.column() == kColLoss) return QStringLiteral("%1%").arg(q->lossPercent);
+        return q->jitterMs ? QString::number(*q->jitterMs, 'f', 1) : QString();
+    }
     if (role == Qt::DisplayRole) return celltext(*n, index.column());
     if (role == Qt::ForegroundRole && n->stale) return kStaleText;
     return {};
@@ -52,6 +59,7 @@ QVariant LineModel::data(const QModelIndex& index, int role) const {
 
 QVariant LineModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (section >= kLineColumns) return qualityHeaders_.value(section - kLineColumns);
     return section >= 0 && section < headers_.size() ? QVariant(headers_[section]) : QVariant();
 }
 
@@ -172,6 +180,24 @@ void LineModel::flushChanges() {
     const int from = changedFrom_, to = changedTo_;
     changedFrom_ = changedTo_ = -1;
     emit dataChanged(index(from, 0), index(to, kLineColumns - 1));
+}
+
+void LineModel::setQuality(const LineNode& line, int lossPercent, std::optional<double> jitterMs) {
+    if (!line) return;
+    const bool first = quality_.isEmpty();
+    if (first) beginInsertColumns({}, kLineColumns, kColJitter);
+    quality_.insert(line.get(), {line, lossPercent, jitterMs});
+    if (first) {
+        endInsertColumns();
+        return;
+    }
+    if (const int row = rowOf(line.get()); row >= 0)
+        emit dataChanged(index(row, kColLoss), index(row, kColJitter));
+}
+
+void LineModel::setQualityHeaders(const QString& loss, const QString& jitter) {
+    qualityHeaders_ = {loss, jitter};
+    if (!quality_.isEmpty()) emit headerDataChanged(Qt::Horizontal, kColLoss, kColJitter);
 }
 
 void LineModel::postDelay(LineNode line, QString delay, bool lost) {

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QStringList>
 #include <QTimer>
+#include <optional>
 #include <vector>
 
 #include "core/linerecord.h"
@@ -12,7 +13,8 @@
 namespace zenrun {
 
 // The rows of the line list: one shared line record per row, in view order. Flat and
-// four columns wide. Lives on the UI thread; the records are read and written there only.
+// four columns wide; two more (loss and jitter) once a quality test has measured lines. Lives on
+// the UI thread; the records are read and written there only.
 class LineModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -49,6 +51,12 @@ public:
     // Repaints the rows of the results stored since the last repaint, now.
     void flushChanges();
     static constexpr int kRepaintMs = 50;
+    // A quality test's loss and jitter of a line, shown in two columns after the others; the
+    // columns appear with the first line measured. The lines never measured leave them empty.
+    void setQuality(const LineNode& line, int lossPercent, std::optional<double> jitterMs);
+    void setQualityHeaders(const QString& loss, const QString& jitter);
+    static constexpr int kColLoss = 4;
+    static constexpr int kColJitter = 5;
     // Any thread: hands the same result to the model's thread as a queued call. The record
     // is kept alive by the call even when the list is rebuilt meanwhile.
     void postDelay(LineNode line, QString delay, bool lost = false);
@@ -61,6 +69,13 @@ private:
     std::vector<LineNode> lines_;
     QHash<const ps*, int> rows_;
     QStringList headers_;
+    struct Quality {
+        LineNode line;  // held: the key stays valid across refills of the list
+        int lossPercent;
+        std::optional<double> jitterMs;
+    };
+    QHash<const ps*, Quality> quality_;
+    QStringList qualityHeaders_;
     // The delay texts shown so far, one copy each: a sweep of thousands of lines yields a few
     // hundred different values, which the records share.
     SharedTexts delays_;

@@ -82,6 +82,11 @@ void LineView::setupView() {
     h->setHighlightSections(false);
     h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (int c = 0; c < kLineColumns; ++c) h->resizeSection(c, kColumnWidths[c]);
+    // The loss and jitter columns of a quality test come later, as narrow as the L2TP one.
+    QObject::connect(model_, &QAbstractItemModel::columnsInserted, h,
+                     [h](const QModelIndex&, int first, int last) {
+                         for (int c = first; c <= last; ++c) h->resizeSection(c, kColumnWidths[3]);
+                     });
     showSortIndicator();
     // The header may move its own arrow on a click; the arrow always shows our direction.
     QObject::connect(h, &QHeaderView::sortIndicatorChanged, this,

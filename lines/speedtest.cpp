@@ -13,6 +13,7 @@
 #include "lines/linemodel.h"
 #include "lines/lineorder.h"
 #include "lines/lineview.h"
+#include "lines/pacing.h"
 #include "lines/probepool.h"
 #include "lines/uimailbox.h"
 #include "platform/icmp.h"
@@ -176,10 +177,8 @@ void SpeedTest::pingthreadExecute() {
                 pass = takePass(false);
                 next = 0;
             }
-            // One request per step whatever the probes do. Deadlines are absolute, so that a
-            // wake-up a little late does not slow the pace down; one much later is not made up
-            // with a burst: never more than 20 requests a second.
-            due = std::max(due + step, steady_clock::now() + step - kSlack);
+            // One request per step whatever the probes do: never more than 20 a second.
+            due = nextdue(due, step, steady_clock::now(), kSlack);
         }
         mailbox_->post([this] { form_.lbl_info->setText(kNoPool); });
         std::lock_guard lock(mu_);

@@ -59,6 +59,13 @@ std::unique_ptr<Icmp> makeDemoIcmp(QString dataFile) {
     for (const QString& at : {bin + QStringLiteral("/../server/demo/demo.json"),
                               bin + QStringLiteral("/../share/zenrun/demo.json")})
         if (dataFile.isEmpty() && QFile::exists(at)) dataFile = at;
+    // The far end of a simulated link (every demo link has the same): answers a little
+    // slower than a line and not quite evenly, with a loss now and then, for an hour.
+    QList<int> tunnel;
+    for (int i = 0; i < 3600; ++i)
+        tunnel << (i % 53 == 20 ? -1 : i % 17 == 5 ? 52 : 37 + (i * 5) % 4);
+    sim->script(QStringLiteral("10.8.0.1"), tunnel);
+    sim->setRtt(QStringLiteral("10.8.0.1"), 40);
     QFile f(dataFile);
     if (!f.open(QIODevice::ReadOnly)) return sim;
     const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();

@@ -2,14 +2,20 @@
 // timers of the traffic display, the status reports and the automatic line change.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 
 #include "linefixture.h"
 #include "platform/sim/simplatform.h"
+#include "session/qualitydisplay.h"
+#include "session/qualitywindow.h"
 #include "session/statusreport.h"
 
 namespace zenrun {
@@ -162,6 +168,43 @@ TEST_F(ClientConnected, ShownRotatedAndEndedThroughTheRealConnection) {
     EXPECT_EQ(form().statuslabel->text(), QStringLiteral("Disconnected"));
     ASSERT_FALSE(sim.dialogs.boxes.isEmpty());
     EXPECT_TRUE(sim.dialogs.boxes.back().text.startsWith(QStringLiteral("Your account")));
+}
+
+// Connection quality as the client wires it: the menu items in the user's language, the
+// window from a double click on the status strip, the figures in the tray's tooltip while the
+// link is up and the title alone after it.
+TEST_F(ClientConnected, QualityWindowMenusAndTrayTooltip) {
+    state.ui.language = Language::English;
+    sim.icmp.setLoop(true);
+    sim.icmp.setRtt(QStringLiteral("10.8.0.1"), 33);
+    sim.icmp.setRtt(QStringLiteral("10.1.0.1"), 21);
+    QualityDisplay& q = app->quality();
+    emit form().O1->aboutToShow();
+    EXPECT_EQ(q.windowItem->text(), QStringLiteral("Connection quality"));
+    EXPECT_EQ(q.trayWindowItem->text(), QStringLiteral("Connection quality"));
+    EXPECT_EQ(q.testItem->text(), QStringLiteral("Quality test"));
+    EXPECT_TRUE(form().taskmenu1->actions().contains(q.trayWindowItem));
+    EXPECT_TRUE(form().linemenu->actions().contains(q.popupTestItem));
+    EXPECT_TRUE(form().O1->actions().contains(q.windowItem));
+
+    form().btn_conn->click();
+    sim.clock.advance(6000);
+    ASSERT_TRUE(state.link.connected);
+    const QString tip = form().RzTrayIcon1->toolTip();
+    EXPECT_TRUE(
+        tip.startsWith(form().windowTitle() + QStringLiteral("\nThrough the tunnel: last 33 ms\n")))
+        << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("Direct: last 21 ms"))) << tip.toStdString();
+
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(4, 4), QPointF(4, 4), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form().datalabel, &dbl);
+    EXPECT_TRUE(q.window().isVisible());
+    EXPECT_TRUE(q.window().figures->text().startsWith(QStringLiteral("Through the tunnel")));
+
+    form().btn_disconn->click();
+    sim.clock.advance(1000);
+    EXPECT_EQ(form().RzTrayIcon1->toolTip(), form().windowTitle());
 }
 
 // The main window while a link is up (scripts/screenshot --session): traffic, online time,

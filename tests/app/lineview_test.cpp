@@ -66,9 +66,10 @@ TEST_F(LineView_, HasTheColumnsAndSettingsOfTheLineList) {
     EXPECT_FALSE(v->showGrid());
     EXPECT_TRUE(v->verticalHeader()->isHidden());
     EXPECT_EQ(v->horizontalHeader()->defaultAlignment(), Qt::AlignLeft | Qt::AlignVCenter);
-    const QStringList captions = {"单个测速", "启动连接", "复制线路名称"};
-    ASSERT_EQ(form().linemenu->actions().size(), 3);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(form().linemenu->actions()[i]->text(), captions[i]);
+    // The list's own three items, then the quality test of lines.
+    const QStringList captions = {"单个测速", "启动连接", "复制线路名称", "质量测试"};
+    ASSERT_EQ(form().linemenu->actions().size(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(form().linemenu->actions()[i]->text(), captions[i]);
 }
 
 TEST_F(LineView_, HeadersAndPopupFollowTheLoginLanguage) {

@@ -42,8 +42,9 @@ public:
 
     // `delays`: address -> ms (-1 silent); others answer after `defaultMs` (-1: silent).
     // `pingGroup`: let every group open datagram ICMP sockets inside the namespace.
+    // `dropEvery`: address -> N, every Nth request to it goes unanswered.
     explicit IcmpNetns(const std::map<QString, int>& delays, int defaultMs = -1,
-                       bool pingGroup = false) {
+                       bool pingGroup = false, const std::map<QString, int>& dropEvery = {}) {
         static std::atomic<int> counter{0};
         name_ = QStringLiteral("zrtest-%1-icmp%2").arg(getpid()).arg(counter++);
         if (geteuid() != 0) {
@@ -64,8 +65,12 @@ public:
                             "--tun",     "zrtun0",
                             "--log",     log(),
                             "--default", QString::number(defaultMs)};
-        for (const auto& [address, ms] : delays)
-            args << address + QLatin1Char('=') + QString::number(ms);
+        for (const auto& [address, ms] : delays) {
+            QString arg = address + QLatin1Char('=') + QString::number(ms);
+            if (const auto d = dropEvery.find(address); d != dropEvery.end())
+                arg += QLatin1Char('/') + QString::number(d->second);
+            args << arg;
+        }
         args.prepend(QStringLiteral("ip"));
         responder_ = spawn(args, &responderOut_);
         if (responder_ < 0 || !readyWithin(10000)) {

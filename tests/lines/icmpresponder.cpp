@@ -2,9 +2,10 @@
 // namespace and answers the echo requests routed to it, each address after the delay the test
 // chose, or never. Every request is logged with its arrival time (CLOCK_MONOTONIC ns).
 //
-//   zenrun-icmp-responder --tun NAME --log FILE [--default MS] [ADDRESS=MS ...]
+//   zenrun-icmp-responder --tun NAME --log FILE [--default MS] [ADDRESS=MS[/N] ...]
 //
-// MS -1 means silent; addresses not listed use --default (silent unless given). Prints
+// MS -1 means silent; addresses not listed use --default (silent unless given). With /N the
+// address leaves every Nth request unanswered (the Nth, the 2Nth ...): a loss of 1/N. Prints
 // "ready" once the device exists; ends on SIGTERM.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
     std::string logPath;
     long defaultMs = -1;
     std::map<std::uint32_t, long> delays;
+    std::map<std::uint32_t, long> dropEvery;
+    std::map<std::uint32_t, long> seen;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--tun" && i + 1 < argc) {
@@ -79,7 +82,9 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "responder: bad argument %s\n", a.c_str());
                 return 2;
             }
-            delays[addr.s_addr] = std::strtol(a.c_str() + eq + 1, nullptr, 10);
+            char* end = nullptr;
+            delays[addr.s_addr] = std::strtol(a.c_str() + eq + 1, &end, 10);
+            if (end && *end == '/') dropEvery[addr.s_addr] = std::strtol(end + 1, nullptr, 10);
         }
     }
     FILE* log = logPath.empty() ? nullptr : std::fopen(logPath.c_str(), "w");
@@ -147,6 +152,9 @@ int main(int argc, char** argv) {
         const auto it = delays.find(dst);
         const long delay = it == delays.end() ? defaultMs : it->second;
         if (delay < 0) continue;
+        if (const auto d = dropEvery.find(dst);
+            d != dropEvery.end() && d->second > 0 && ++seen[dst] % d->second == 0)
+            continue;
         Reply reply{arrived + delay * 1'000'000, std::vector<unsigned char>(ip, ip + n)};
         unsigned char* rip = reply.packet.data();
         std::memcpy(rip + 12, &dst, 4);
