@@ -1,8 +1,8 @@
 #include "session/qualitymonitor.h"
 
-#include <QThread>
 #include <cmath>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/langtext.h"
@@ -29,6 +29,9 @@ struct QualityMonitor::Inbox {
     std::vector<Answer> answers;
     UiMailbox* mailbox = nullptr;  // null once the monitor is gone
     QualityMonitor* owner = nullptr;
+    // The owner's thread, told apart without asking Qt: a worker that asked would be given
+    // a thread object of its own, which would live as long as the worker.
+    std::thread::id ownerThread = std::this_thread::get_id();
     bool posted = false;
 };
 
@@ -148,7 +151,7 @@ void QualityMonitor::send(QualityPath path, const QString& address, qint64 secon
     auto done = [inbox, path, second](const EchoReply& reply) {
         std::lock_guard lock(inbox->mu);
         if (!inbox->owner) return;
-        if (QThread::currentThread() == inbox->owner->thread()) {
+        if (std::this_thread::get_id() == inbox->ownerThread) {
             inbox->owner->settle(path, second, valueOf(reply));
             return;
         }
@@ -162,8 +165,9 @@ void QualityMonitor::send(QualityPath path, const QString& address, qint64 secon
         icmp.startEcho(address, SpeedTest::kPayload, SpeedTest::kTtl, SpeedTest::kTimeoutMs, done))
         return;
     // A service without a loop of its own: each request waits on a worker. Two a second
-    // that may each wait four seconds: ten workers never queue.
-    if (!pool_) pool_ = std::make_unique<ProbePool>(2, 10);
+    // that may each wait four seconds: ten workers never queue. All ten from the start, so
+    // how many threads the client runs does not depend on how busy the machine was.
+    if (!pool_) pool_ = std::make_unique<ProbePool>(10, 10);
     pool_->add([&icmp, address, done] {
         done(icmp.echo(address, SpeedTest::kPayload, SpeedTest::kTtl, SpeedTest::kTimeoutMs));
     });
