@@ -18,6 +18,7 @@
 #include "backend/qttranslations.h"
 #include "backend/registration.h"
 #include "backend/updatenotice.h"
+#include "core/heaptrim.h"
 #include "core/langtext.h"
 #include "core/state/clientstate.h"
 #include "helperclient/helperlink.h"
@@ -29,6 +30,7 @@
 #include "lines/speedtestform.h"
 #include "netcfg/dns.h"
 #include "netcfg/routes.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/iphelper.h"
 #include "platform/notices.h"
@@ -358,6 +360,9 @@ bool ClientApp::start() {
     quality_ =
         std::make_unique<QualityDisplay>(state_.ui, state_.link, platform_, *main_, *lineView_);
     wireSystemEvents();
+    heapReturn_ = platform_.clock->createTimer(kHeapReturnMs);
+    heapReturn_->setHandler([] { returnfreeheap(); });
+    heapReturn_->setEnabled(true);
     if (options_.serveSessionBus) {
         bus_ = std::make_unique<ClientBus>(QDBusConnection::sessionBus(), *this, state_, platform_);
         bus_->serve();

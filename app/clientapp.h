@@ -33,6 +33,7 @@ class SingleTest;
 class TForm1;
 class LinkWatcher;
 class ClientBus;
+class Timer;
 class QualityDisplay;
 
 // Assembles the client: creates the windows in their order, the logic behind them, and
@@ -131,6 +132,10 @@ private:
     std::unique_ptr<LinkWatcher> linkWatcher_;
 
     std::unique_ptr<ClientBus> bus_;
+    // Once a minute the heap's free pages go back to the system: painting, a link coming up,
+    // a report leave free blocks scattered between live ones, which the C library keeps.
+    static constexpr int kHeapReturnMs = 60 * 1000;
+    std::unique_ptr<Timer> heapReturn_;
     // Connection quality and the quality test of lines
     std::unique_ptr<QualityDisplay> quality_;
 };

@@ -1,5 +1,7 @@
 #include "core/heaptrim.h"
 
+#include <cstdlib>  // defines __GLIBC__ where the C library is glibc: test for it after this
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

@@ -8,16 +8,11 @@
 
 namespace zenrun {
 
-namespace {
-
-// Whole milliseconds as they are; a mean to a tenth, without a trailing ".0".
-QString ms(double value) {
+QString EchoSummary::ms(double value) {
     const double tenths = std::round(value * 10.0) / 10.0;
     if (tenths == std::floor(tenths)) return QString::number(static_cast<long long>(tenths));
     return QString::number(tenths, 'f', 1);
 }
-
-}  // namespace
 
 void EchoSummary::add(const EchoReply& reply) {
     if (reply.status == EchoReply::Failed) return;

@@ -32,6 +32,10 @@ public:
     std::optional<double> average() const;
     std::optional<double> jitter() const;
 
+    // Milliseconds as the summary writes them: whole ones as they are, a mean to a tenth,
+    // without a trailing ".0".
+    static QString ms(double value);
+
     // The summary in the user's language, one entry a line; empty with nothing sent.
     QStringList lines(Language language) const;
 

@@ -31,13 +31,6 @@ constexpr int kLost = -1;
 constexpr int kUnsent = -3;
 constexpr std::chrono::milliseconds kSlack{5};
 
-// Whole milliseconds as they are; a mean to a tenth, without a trailing ".0".
-QString ms(double value) {
-    const double tenths = std::round(value * 10.0) / 10.0;
-    if (tenths == std::floor(tenths)) return QString::number(static_cast<long long>(tenths));
-    return QString::number(tenths, 'f', 1);
-}
-
 // Jitter in whole milliseconds: a tenth more is noise, and must not outweigh the delay.
 long jitterkey(const EchoSummary& s) {
     return std::lround(s.jitter().value_or(0.0));
@@ -264,7 +257,7 @@ QString QualityTest::reason() const {
                         QStringLiteral("%1 是唯一应答的线路：丢包 %2%，平均 %3 ms。"))
             .arg(best.line->name)
             .arg(b.lossPercent())
-            .arg(ms(*b.average()));
+            .arg(EchoSummary::ms(*b.average()));
     const EchoSummary& n = next->summary;
     if (b.lossPercent() < n.lossPercent())
         return langtext(l, QStringLiteral("%1 loses the fewest echoes: %2% (next best %3: %4%)."),
@@ -281,7 +274,7 @@ QString QualityTest::reason() const {
                                        "对方 %5 ms。"))
             .arg(best.line->name, next->line->name)
             .arg(b.lossPercent())
-            .arg(ms(b.jitter().value_or(0.0)), ms(n.jitter().value_or(0.0)));
+            .arg(EchoSummary::ms(b.jitter().value_or(0.0)), EchoSummary::ms(n.jitter().value_or(0.0)));
     return langtext(l,
                     QStringLiteral("%1 and %2 lose as many echoes (%3%) and vary alike; %1 "
                                    "answers fastest: %4 ms against %5 ms."),
@@ -289,7 +282,7 @@ QString QualityTest::reason() const {
                                    "对方 %5 ms。"))
         .arg(best.line->name, next->line->name)
         .arg(b.lossPercent())
-        .arg(ms(*b.average()), ms(*n.average()));
+        .arg(EchoSummary::ms(*b.average()), EchoSummary::ms(*n.average()));
 }
 
 void QualityTest::useRecommended() {
@@ -320,9 +313,9 @@ void QualityTest::showRows() {
         const bool done = !running_ && s.sent() > 0;
         const QString cells[] = {
             r.line->name,
-            done && s.average() ? ms(*s.average()) : QString(),
+            done && s.average() ? EchoSummary::ms(*s.average()) : QString(),
             done ? QStringLiteral("%1%").arg(s.lossPercent()) : QString(),
-            done && s.jitter() ? ms(*s.jitter()) : QString(),
+            done && s.jitter() ? EchoSummary::ms(*s.jitter()) : QString(),
         };
         for (int c = 0; c < 4; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);

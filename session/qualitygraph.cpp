@@ -75,9 +75,11 @@ void QualityGraph::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(area.left(), below, area.width(), fm.height()), Qt::AlignRight,
                langtext(language_, QStringLiteral("now"), QStringLiteral("现在")));
 
+    // Lines one logical pixel wide: at a ratio of 1 the painter draws them without a stroker,
+    // which would cost a square root per segment every second; at any other they scale.
     const QColor colours[2] = {kTunnel, kDirect};
     for (int path = 0; path < 2; ++path) {
-        p.setPen(QPen(colours[path], 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(colours[path], 1));
         for (const QualityPlot::Run& run : plot.runs[path]) {
             if (run.rttsMs.size() == 1) {
                 p.drawPoint(QPointF(x(run.from + 0.5), y(run.rttsMs.front())));
@@ -94,7 +96,7 @@ void QualityGraph::paintEvent(QPaintEvent*) {
             p.drawPath(line);
         }
         // Tunnel marks on the upper half of the row, direct ones on the lower.
-        p.setPen(QPen(kLost, 1.5));
+        p.setPen(QPen(kLost, 1));
         const double my = area.bottom() + 2 + path * marks / 2.0;
         for (const qint64 sec : plot.lost[path])
             p.drawLine(QPointF(x(sec + 0.5), my), QPointF(x(sec + 0.5), my + marks / 2.0 - 1));
@@ -106,15 +108,13 @@ void QualityGraph::paintEvent(QPaintEvent*) {
         langtext(language_, QStringLiteral("Through the tunnel"), QStringLiteral("隧道内")),
         langtext(language_, QStringLiteral("Direct"), QStringLiteral("直连"))};
     for (int path = 0; path < 2; ++path) {
-        p.setPen(QPen(colours[path], 3));
         const double ly = legend / 2.0;
-        p.drawLine(QPointF(lx, ly), QPointF(lx + 16, ly));
+        p.fillRect(QRectF(lx, ly - 1.5, 16, 3), colours[path]);
         p.setPen(palette().text().color());
         p.drawText(QPointF(lx + 20, ly + fm.ascent() / 2.0 - 1), names[path]);
         lx += 20 + fm.horizontalAdvance(names[path]) + 16;
     }
-    p.setPen(QPen(kLost, 1.5));
-    p.drawLine(QPointF(lx, 3), QPointF(lx, legend - 3));
+    p.fillRect(QRectF(lx, 3, 1, legend - 6), kLost);
     p.setPen(palette().text().color());
     const QString lost = langtext(language_, QStringLiteral("lost"), QStringLiteral("丢失"));
     p.drawText(QPointF(lx + 5, legend / 2.0 + fm.ascent() / 2.0 - 1), lost);

@@ -56,13 +56,6 @@ EchoReply replyOf(qint16 value) {
     return r;
 }
 
-// Whole milliseconds as they are; a mean to a tenth, without a trailing ".0".
-QString ms(double value) {
-    const double tenths = std::round(value * 10.0) / 10.0;
-    if (tenths == std::floor(tenths)) return QString::number(static_cast<long long>(tenths));
-    return QString::number(tenths, 'f', 1);
-}
-
 QString spanText(Language language, const EchoSummary& s) {
     if (s.sent() == 0)
         return langtext(language, QStringLiteral("no echoes"), QStringLiteral("无回显"));
@@ -71,11 +64,11 @@ QString spanText(Language language, const EchoSummary& s) {
     if (s.received() > 0)
         text += langtext(language, QStringLiteral(", %1/%2/%3 ms"), QStringLiteral("，%1/%2/%3 ms"))
                     .arg(*s.minimum())
-                    .arg(ms(*s.average()))
+                    .arg(EchoSummary::ms(*s.average()))
                     .arg(*s.maximum());
     if (const auto j = s.jitter())
         text += langtext(language, QStringLiteral(", jitter %1 ms"), QStringLiteral("，抖动 %1 ms"))
-                    .arg(ms(*j));
+                    .arg(EchoSummary::ms(*j));
     return text;
 }
 

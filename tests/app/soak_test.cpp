@@ -33,9 +33,8 @@ constexpr qint64 kRotationDialMs = 3 * kSecond;   // its waits: 1 s before the h
 constexpr qint64 kRedialWithinMs = 20 * kSecond;  // autodialstatus, at the latest
 constexpr qint64 kBackWithinMs = 25 * kSecond;    // a redial, or a rotation's dial, is up
 constexpr qint64 kChunkMs = 10 * kSecond;         // the real event loop runs between chunks
-// The C library counts the blocks its per-thread caches hold for reuse as in use: with the
-// speed test's workers that drifts by some ten kilobytes a day while the blocks the client
-// holds stay within two.
+// The test runs with the C library's per-thread caches off (see CMakeLists.txt): it would
+// count the blocks they hold for reuse as in use, and those fill slowly over a day.
 constexpr std::size_t kHeapGrowthDay = 256 * 1024;     // hour 1 -> 24
 constexpr std::size_t kHeapGrowthHalfDay = 64 * 1024;  // hour 12 -> 24
 constexpr unsigned kSeed = 20261213;

@@ -148,7 +148,10 @@ TEST_F(SpeedTest_, ASilentLineCountsOneLossPerPassInEnglishToo) {
     const int requests = requestsTo(QStringLiteral("10.1.0.3"));
     EXPECT_GE(silent->losttimes, requests - 1);
     EXPECT_LE(silent->losttimes, requests);
-    EXPECT_EQ(requestsTo(QStringLiteral("10.1.0.1")), requests);
+    // The stop may cut a pass short after a line ahead of the silent one.
+    const int ahead = requestsTo(QStringLiteral("10.1.0.1"));
+    EXPECT_GE(ahead, requests);
+    EXPECT_LE(ahead, requests + 1);
 }
 
 TEST_F(SpeedTest_, StoppingDropsResultsInFlightAndTasksStillQueued) {
