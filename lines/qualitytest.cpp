@@ -274,7 +274,8 @@ QString QualityTest::reason() const {
                                        "对方 %5 ms。"))
             .arg(best.line->name, next->line->name)
             .arg(b.lossPercent())
-            .arg(EchoSummary::ms(b.jitter().value_or(0.0)), EchoSummary::ms(n.jitter().value_or(0.0)));
+            .arg(EchoSummary::ms(b.jitter().value_or(0.0)),
+                 EchoSummary::ms(n.jitter().value_or(0.0)));
     return langtext(l,
                     QStringLiteral("%1 and %2 lose as many echoes (%3%) and vary alike; %1 "
                                    "answers fastest: %4 ms against %5 ms."),
