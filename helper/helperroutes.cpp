@@ -14,14 +14,14 @@ std::vector<Ipv4Route> HelperService::currentTable() {
     return h_.routes->routeTable().value_or(std::vector<Ipv4Route>{});
 }
 
-QList<Ipv4Route> HelperService::GetRouteTable() {
+QByteArray HelperService::GetRouteTable() {
     caller();
     const auto table = h_.routes->routeTable();
     if (!table) {
         refuse(kFailed, QStringLiteral("the routing table cannot be read"));
         return {};
     }
-    return {table->begin(), table->end()};
+    return RouteBlock::of(*table).bytes;
 }
 
 int HelperService::GetInterfaceFor(uint gateway) {
@@ -29,17 +29,27 @@ int HelperService::GetInterfaceFor(uint gateway) {
     return h_.routes->interfaceFor(gateway).value_or(0);
 }
 
-QList<int> HelperService::AddRoutes(const QList<Ipv4Route>& routes) {
-    if (routes.size() > kMaxRoutesPerCall) {
+std::optional<std::vector<Ipv4Route>> HelperService::plan(const RouteBlock& block) {
+    caller();
+    if (block.count() > kMaxRoutesPerCall) {
         refuse(kLimitExceeded, QStringLiteral("too many routes in one call"));
-        return {};
+        return std::nullopt;
     }
-    authorized(kActionConnect, [this, routes](const QDBusMessage& call) {
+    auto routes = block.routes();
+    if (!routes) refuse(kInvalidArgument, QStringLiteral("not a whole number of route records"));
+    return routes;
+}
+
+QList<int> HelperService::AddRoutes(const QByteArray& block) {
+    auto plan = this->plan({block});
+    if (!plan) return {};
+    authorized(kActionConnect, [this, routes = std::move(*plan)](const QDBusMessage& call) {
         const std::vector<Ipv4Route> table = currentTable();
         QList<int> results;
+        results.reserve(static_cast<qsizetype>(routes.size()));
         std::vector<Ipv4Route> taken;
-        std::vector<qsizetype> where;
-        for (qsizetype i = 0; i < routes.size(); ++i) {
+        std::vector<std::size_t> where;
+        for (std::size_t i = 0; i < routes.size(); ++i) {
             const bool ok = guard::routeToAdd(routes[i], table).isEmpty();
             results.push_back(ok ? 0 : EINVAL);
             if (ok) {
@@ -56,7 +66,7 @@ QList<int> HelperService::AddRoutes(const QList<Ipv4Route>& routes) {
             bool all = true;
             for (std::size_t k = 0; k < taken.size(); ++k) {
                 const int err = k < done.size() ? done[k] : EIO;
-                results[where[k]] = err;
+                results[static_cast<qsizetype>(where[k])] = err;
                 if (err == 0) c.routes.push_back(taken[k]);
                 all = all && err == 0;
             }
@@ -68,19 +78,18 @@ QList<int> HelperService::AddRoutes(const QList<Ipv4Route>& routes) {
     return {};
 }
 
-QList<int> HelperService::DeleteRoutes(const QList<Ipv4Route>& routes) {
-    if (routes.size() > kMaxRoutesPerCall) {
-        refuse(kLimitExceeded, QStringLiteral("too many routes in one call"));
-        return {};
-    }
-    authorized(kActionConnect, [this, routes](const QDBusMessage& call) {
+QList<int> HelperService::DeleteRoutes(const QByteArray& block) {
+    auto plan = this->plan({block});
+    if (!plan) return {};
+    authorized(kActionConnect, [this, routes = std::move(*plan)](const QDBusMessage& call) {
         ClientChanges& c = record_.of(call.service());
         // Only what this client added: never the system's routes nor another client's.
         const RouteSet mine(c.routes.begin(), c.routes.end());
         QList<int> results;
+        results.reserve(static_cast<qsizetype>(routes.size()));
         std::vector<Ipv4Route> ours;
-        std::vector<qsizetype> where;
-        for (qsizetype i = 0; i < routes.size(); ++i) {
+        std::vector<std::size_t> where;
+        for (std::size_t i = 0; i < routes.size(); ++i) {
             const bool owned = mine.count(routes[i]) != 0;
             results.push_back(owned ? 0 : EPERM);
             if (owned) {
@@ -92,7 +101,7 @@ QList<int> HelperService::DeleteRoutes(const QList<Ipv4Route>& routes) {
         RouteSet gone;
         for (std::size_t k = 0; k < ours.size(); ++k) {
             const int err = k < done.size() ? done[k] : EIO;
-            results[where[k]] = err;
+            results[static_cast<qsizetype>(where[k])] = err;
             if (err == 0 || err == ESRCH) gone.insert(ours[k]);
         }
         std::erase_if(c.routes, [&](const Ipv4Route& r) { return gone.count(r) != 0; });

@@ -8,25 +8,24 @@
 namespace zenrun {
 
 namespace {
-QVariant answered(const HelperLink::Answer& a) {
+template <class T>
+T answered(const HelperLink::Answer& a) {
     if (!a.ok()) throw DnsError(a.text.toStdString());
-    return a.at(0);
+    return a.value<T>();
 }
 }  // namespace
 
 std::vector<NetAdapter> HelperDns::adapters() {
-    const auto list =
-        qdbus_cast<QList<NetAdapter>>(answered(link_.call(QStringLiteral("ListAdapters"))));
+    const auto list = answered<QList<NetAdapter>>(link_.call(QStringLiteral("ListAdapters")));
     return {list.begin(), list.end()};
 }
 
 QStringList HelperDns::nameServers(const QString& adapter) {
-    return answered(link_.call(QStringLiteral("GetNameServers"), {adapter})).toStringList();
+    return answered<QStringList>(link_.call(QStringLiteral("GetNameServers"), {adapter}));
 }
 
 QStringList HelperDns::leaseNameServers(const QString& adapter) {
-    return answered(link_.call(QStringLiteral("GetLeaseNameServers"), {adapter}))
-        .toStringList();
+    return answered<QStringList>(link_.call(QStringLiteral("GetLeaseNameServers"), {adapter}));
 }
 
 void HelperDns::setNameServers(const QString& adapter, const QStringList& servers) {

@@ -1,5 +1,6 @@
 #include "helperclient/helpericmp.h"
 
+#include "helperapi/helperwire.h"
 #include "helperclient/helperlink.h"
 
 #include <utility>
@@ -50,10 +51,10 @@ EchoReply HelperIcmp::echo(const QString& address, int payloadBytes, int ttl, in
         if (unreachable) r.reason = a.text;  // Failed: the request could not be sent
         return r;
     }
-    const int status = a.at(0).toInt();
-    if (status == EchoReply::Answered || status == EchoReply::NoAnswer)
-        r.status = static_cast<EchoReply::Status>(status);
-    r.rttMs = a.at(1).toInt();
+    const auto answer = a.value<helperbus::EchoAnswer>();
+    if (answer.status == EchoReply::Answered || answer.status == EchoReply::NoAnswer)
+        r.status = static_cast<EchoReply::Status>(answer.status);
+    r.rttMs = answer.rttMs;
     return r;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QList>
@@ -23,7 +24,12 @@ public:
         QList<QVariant> values;
         QString text;  // worded for the user when problem != None (empty when cancelled)
         bool ok() const { return problem == Problem::None; }
-        QVariant at(int i) const { return i < values.size() ? values.at(i) : QVariant(); }
+        // The call's one answer as its type (every method of the interface has at most one);
+        // a default value when the call failed.
+        template <class T>
+        T value() const {
+            return values.isEmpty() ? T() : qdbus_cast<T>(values.constFirst());
+        }
     };
     // How long a call may wait: a read answers at once; a change may wait for the user to
     // confirm it to polkit, but only while the helper says polkit is asking.

@@ -1,5 +1,6 @@
 #include "helperclient/helperservices.h"
 
+#include "helperapi/helperwire.h"
 #include "helperclient/helperlink.h"
 
 namespace zenrun {
@@ -13,12 +14,8 @@ HelperServices::~HelperServices() = default;
 Services::DialUpHost HelperServices::dialUpHost() const {
     const HelperLink::Answer a = link_.call(QStringLiteral("GetDialUpHost"));
     if (!a.ok()) return local_->dialUpHost();
-    DialUpHost h;
-    h.imageName = a.at(0).toString();
-    h.marker = a.at(1).toString();
-    h.services = a.at(2).toStringList();
-    h.installed = a.at(3).toBool();
-    return h;
+    const auto state = a.value<helperbus::DialUpHostState>();
+    return {state.imageName, state.marker, state.services, state.installed};
 }
 
 std::vector<Services::Process> HelperServices::processes() {
@@ -29,12 +26,12 @@ QString HelperServices::commandLine(qint64 pid) {
     return local_->commandLine(pid);
 }
 
+// The repair in one: the helper ends its daemon and starts the host's services again.
 void HelperServices::terminate(qint64 pid) {
-    link_.call(QStringLiteral("StopDialUpHost"), {pid}, HelperLink::Wait::Change);
+    link_.call(QStringLiteral("RepairDialUp"), {pid}, HelperLink::Wait::Change);
 }
 
-void HelperServices::startService(const QString& name) {
-    link_.call(QStringLiteral("StartService"), {name}, HelperLink::Wait::Change);
-}
+// Started by the repair already.
+void HelperServices::startService(const QString&) {}
 
 }  // namespace zenrun

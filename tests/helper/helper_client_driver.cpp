@@ -157,7 +157,11 @@ int denied(Platform& p, std::uint32_t gateway) {
         if (r == 0) return 1;
     Ras& ras = *p.ras;
     fillEntry(ras, false);
-    const int code = ras.putAllEntryProps(QStringLiteral("202612121"));
+    // The entry goes to the helper with its credentials: that is where the system says no.
+    const QString name = QStringLiteral("202612121");
+    int code = ras.putAllEntryProps(name);
+    ras.setDialCredentials(QStringLiteral("vazevezoz05\\alice"), QStringLiteral("s3cret"));
+    if (code == 0) code = ras.putDialProps(name);
     mark(QStringLiteral("code %1").arg(code));
     mark(QStringLiteral("text ") + ras.statusStr());
     try {
