@@ -19,6 +19,21 @@ for _ in $(seq 300); do grep -q '^@ up' "$work/hold.out" && break; sleep 0.05; d
 grep -q '^@ up' "$work/hold.out" || { cat "$work/hold.out"; exit 1; }
 echo "helper RSS: idle $idle MB, with one client's link and routes up $(rssOf "$helperpid") MB"
 kill "$holder"; wait "$holder" 2>/dev/null || true
+
+# One connect cycle of the client's helper-backed platform (routes in, dial, link up,
+# counters, hang-up, routes out): the calls it makes to the helper, counted on the bus, and
+# the time from the first route to the link up with the stand-in pppd.
+for proto in pptp l2tp; do
+  dbus-monitor --address "$DBUS_SYSTEM_BUS_ADDRESS" --profile \
+    "type='method_call',destination='org.zenrun.Helper1'" >"$work/monitor.out" 2>&1 &
+  monitor=$!
+  sleep 0.5
+  client cycle "$proto" 10.200.0.254 >"$work/cycle.out" 2>&1 || { cat "$work/cycle.out"; exit 1; }
+  sleep 0.5
+  kill "$monitor"; wait "$monitor" 2>/dev/null || true
+  calls=$(awk '$1 == "mc" && $NF != "Version" { print $NF }' "$work/monitor.out")
+  echo "$proto connect cycle: $(wc -l <<<"$calls") helper calls ($(paste -sd' ' <<<"$calls")), link up $(sed -n 's/^@ connected after //p' "$work/cycle.out") ms after the first route"
+done
 ip netns exec "$ns" env DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
   "$build/bench/helper_bench" "$(ip -n "$ns" -o link show dev zr0 | cut -d: -f1)"
 

@@ -3,6 +3,7 @@
 #include <QDBusMetaType>
 
 #include "helperapi/helperwire.h"
+#include "helper1proxy.h"
 #include "helperclient/helperlink.h"
 
 namespace zenrun {
@@ -16,16 +17,19 @@ T answered(const HelperLink::Answer& a) {
 }  // namespace
 
 std::vector<NetAdapter> HelperDns::adapters() {
-    const auto list = answered<QList<NetAdapter>>(link_.call(QStringLiteral("ListAdapters")));
+    const auto list = answered<QList<NetAdapter>>(
+        link_.call([](Helper1Proxy& h) { return h.ListAdapters(); }));
     return {list.begin(), list.end()};
 }
 
 QStringList HelperDns::nameServers(const QString& adapter) {
-    return answered<QStringList>(link_.call(QStringLiteral("GetNameServers"), {adapter}));
+    return answered<QStringList>(
+        link_.call([&](Helper1Proxy& h) { return h.GetNameServers(adapter); }));
 }
 
 QStringList HelperDns::leaseNameServers(const QString& adapter) {
-    return answered<QStringList>(link_.call(QStringLiteral("GetLeaseNameServers"), {adapter}));
+    return answered<QStringList>(
+        link_.call([&](Helper1Proxy& h) { return h.GetLeaseNameServers(adapter); }));
 }
 
 void HelperDns::setNameServers(const QString& adapter, const QStringList& servers) {
@@ -33,9 +37,8 @@ void HelperDns::setNameServers(const QString& adapter, const QStringList& server
     checkdnsaddresses(servers);
     const HelperLink::Answer a =
         servers.isEmpty()
-            ? link_.call(QStringLiteral("RestoreNameServers"), {adapter}, HelperLink::Wait::Change)
-            : link_.call(QStringLiteral("SetNameServers"), {adapter, servers},
-                         HelperLink::Wait::Change);
+            ? link_.change(QStringLiteral("RestoreNameServers"), {adapter})
+            : link_.change(QStringLiteral("SetNameServers"), {adapter, servers});
     if (!a.ok()) throw DnsError(a.text.toStdString());
 }
 

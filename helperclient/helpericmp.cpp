@@ -1,6 +1,7 @@
 #include "helperclient/helpericmp.h"
 
 #include "helperapi/helperwire.h"
+#include "helper1proxy.h"
 #include "helperclient/helperlink.h"
 
 #include <utility>
@@ -31,8 +32,8 @@ EchoReply HelperIcmp::echo(const QString& address, int payloadBytes, int ttl, in
         }
     }
     const HelperLink::Answer a =
-        link_.call(QStringLiteral("Echo"), {address, payloadBytes, ttl, timeoutMs},
-                   HelperLink::Wait::Read, timeoutMs);
+        link_.call([&](Helper1Proxy& h) { return h.Echo(address, payloadBytes, ttl, timeoutMs); },
+                   timeoutMs);
     // Only a helper that could not be asked (absent or silent) makes the echoes pause and
     // count as unanswered; a refused echo (over the helper's cap, an address it will not
     // take) is that echo's own failure and leaves the line as it was.

@@ -5,18 +5,19 @@
 #include <cerrno>
 
 #include "helperapi/helperwire.h"
+#include "helper1proxy.h"
 #include "helperclient/helperlink.h"
 
 namespace zenrun {
 
 std::optional<std::vector<Ipv4Route>> HelperIpHelper::routeTable() {
-    const HelperLink::Answer a = link_.call(QStringLiteral("GetRouteTable"));
+    const HelperLink::Answer a = link_.call([](Helper1Proxy& h) { return h.GetRouteTable(); });
     if (!a.ok()) return std::nullopt;
     return helperbus::RouteBlock{a.value<QByteArray>()}.routes();
 }
 
 std::optional<int> HelperIpHelper::interfaceFor(std::uint32_t gateway) {
-    const HelperLink::Answer a = link_.call(QStringLiteral("GetInterfaceFor"), {gateway});
+    const HelperLink::Answer a = link_.call([&](Helper1Proxy& h) { return h.GetInterfaceFor(gateway); });
     const int ifIndex = a.value<int>();
     if (!a.ok() || ifIndex <= 0) return std::nullopt;
     return ifIndex;
@@ -41,9 +42,7 @@ std::vector<int> HelperIpHelper::deleteRoutes(const std::vector<Ipv4Route>& rout
 std::vector<int> HelperIpHelper::change(const QString& method,
                                         const std::vector<Ipv4Route>& routes) {
     if (routes.empty()) return {};
-    const HelperLink::Answer a =
-        link_.call(method, {helperbus::RouteBlock::of(routes).bytes},
-                   HelperLink::Wait::Change);
+    const HelperLink::Answer a = link_.change(method, {helperbus::RouteBlock::of(routes).bytes});
     std::vector<int> results(routes.size(), EPERM);
     if (!a.ok()) return results;
     const auto got = a.value<QList<int>>();

@@ -2,7 +2,9 @@
 
 #include <QDBusServiceWatcher>
 
+#include "helper1proxy.h"
 #include "helperapi/helperwire.h"
+#include "helperlinkproxy.h"
 #include "helperclient/helperlink.h"
 
 namespace zenrun {
@@ -52,25 +54,22 @@ HelperRas::HelperRas(const HelperLink& link)
 
 HelperRas::~HelperRas() = default;
 
-void HelperRas::follow(const QString& path, bool on) {
-    QDBusConnection bus = link_.connection();
-    const QString service = QString::fromLatin1(kService);
-    const QString iface = QString::fromLatin1(kLinkInterface);
-    const auto hook = [&](const char* name, const char* slot) {
-        if (on)
-            bus.connect(service, path, iface, QString::fromLatin1(name), this, slot);
-        else
-            bus.disconnect(service, path, iface, QString::fromLatin1(name), this, slot);
-    };
-    hook("StateChanged", SLOT(stateChanged(ushort, QString, QDBusMessage)));
-    hook("Up", SLOT(up(QVariantMap, QDBusMessage)));
-    hook("Ended", SLOT(ended(ushort, QString, QDBusMessage)));
+void HelperRas::follow(int handle) {
+    Link& l = links_.at(handle);
+    l.proxy = new HelperLinkProxy(QString::fromLatin1(kService), l.path, link_.connection(), this);
+    connect(l.proxy, &HelperLinkProxy::StateChanged, this,
+            [this, handle](ushort state, const QString& reason) {
+                stateChanged(handle, state, reason);
+            });
+    connect(l.proxy, &HelperLinkProxy::Up, this,
+            [this, handle](const QVariantMap& projection) { up(handle, projection); });
+    connect(l.proxy, &HelperLinkProxy::Ended, this,
+            [this, handle](ushort state, const QString&) { ended(handle, state); });
 }
 
-HelperRas::Link* HelperRas::linkAt(const QString& path) {
-    for (auto& [handle, l] : links_)
-        if (l.path == path) return &l;
-    return nullptr;
+// Later, not now: this may run in one of the proxy's own signals.
+void HelperRas::unfollow(Link& l) {
+    if (l.proxy) std::exchange(l.proxy, nullptr)->deleteLater();
 }
 
 // The helper is not there, the system said no, or the helper would not take a value: the
@@ -103,15 +102,13 @@ int HelperRas::putDialProps(const QString& name) {
     const int handle = ++nextHandle_;
     const QString path = linkPath(name);
     // Followed before it is asked for: a signal may come before the answer.
-    links_[handle] = Link{path, name, 0, false, std::nullopt};
-    follow(path, true);
-    const HelperLink::Answer a =
-        link_.call(QStringLiteral("Connect"),
-                   {toRequest({name, entry->second, dialUser_, dialPassword_})},
-                   HelperLink::Wait::Change);
+    links_[handle] = Link{path, name, 0, false, std::nullopt, nullptr};
+    follow(handle);
+    const QVariantMap request = toRequest({name, entry->second, dialUser_, dialPassword_});
     dialPassword_.clear();
+    const HelperLink::Answer a = link_.change(QStringLiteral("Connect"), {request});
     const auto drop = [&] {
-        follow(path, false);
+        unfollow(links_.at(handle));
         links_.erase(handle);
     };
     if (!a.ok()) {
@@ -170,7 +167,8 @@ int HelperRas::connectEx(int& handle) {
 
 // A read: the helper looks at its own kernel and programs, which are the ones that dial.
 int HelperRas::checkDialUp(bool l2tp) {
-    const HelperLink::Answer a = link_.call(QStringLiteral("CheckDialUp"), {l2tp});
+    const HelperLink::Answer a =
+        link_.call([&](Helper1Proxy& h) { return h.CheckDialUp(l2tp); });
     if (!a.ok()) return failed(a);
     const auto d = a.value<DialAnswer>();
     if (d.code != 0) {
@@ -180,15 +178,13 @@ int HelperRas::checkDialUp(bool l2tp) {
     return d.code;
 }
 
-void HelperRas::stateChanged(ushort state, const QString& reason, const QDBusMessage& signal) {
-    Link* l = linkAt(signal.path());
-    if (!l) return;
-    l->state = state;
-    const bool latest = links_.count(latest_) && &links_.at(latest_) == l;
+void HelperRas::stateChanged(int handle, ushort state, const QString& reason) {
+    Link& l = links_.at(handle);
+    l.state = state;
     // A link that dropped still says so by Ended, next; a dial that failed has said all.
-    if (state == kRasDisconnected || dialError(state)) l->over = true;
-    if (dialError(state)) follow(l->path, false);
-    if (!latest) return;
+    if (state == kRasDisconnected || dialError(state)) l.over = true;
+    if (dialError(state)) unfollow(l);
+    if (handle != latest_) return;
     if (dialError(state)) {
         statusStr_ = reason;
         statusReason_ = RasReason::Unknown;
@@ -196,19 +192,15 @@ void HelperRas::stateChanged(ushort state, const QString& reason, const QDBusMes
     state_ = state;
 }
 
-void HelperRas::up(const QVariantMap& projection, const QDBusMessage& signal) {
-    if (Link* l = linkAt(signal.path())) l->projection = fromProjection(projection);
+void HelperRas::up(int handle, const QVariantMap& projection) {
+    links_.at(handle).projection = fromProjection(projection);
 }
 
-void HelperRas::ended(ushort state, const QString&, const QDBusMessage& signal) {
-    Link* l = linkAt(signal.path());
-    if (!l) return;
-    int handle = 0;
-    for (const auto& [h, other] : links_)
-        if (&other == l) handle = h;
-    l->over = true;
-    l->state = state;
-    follow(l->path, false);
+void HelperRas::ended(int handle, ushort state) {
+    Link& l = links_.at(handle);
+    l.over = true;
+    l.state = state;
+    unfollow(l);
     if (handle == latest_) state_ = kRasDisconnected;
     if (onLinkEnded) onLinkEnded(handle);
 }
@@ -216,7 +208,7 @@ void HelperRas::ended(ushort state, const QString&, const QDBusMessage& signal) 
 // The helper's links ended with it (its next start hangs up what it left).
 void HelperRas::helperGone() {
     for (auto& [handle, l] : links_) {
-        follow(l.path, false);
+        unfollow(l);
         l.over = true;
     }
 }
@@ -232,15 +224,15 @@ void HelperRas::disconnectEx(int handle, int waitMs, int /*pollMs*/) {
         state_ = kRasQueryFailed;
         return;
     }
-    const QString path = it->second.path;
+    const QDBusObjectPath path(it->second.path);
     const HelperLink::Answer a =
-        link_.call(QStringLiteral("Disconnect"), {QVariant::fromValue(QDBusObjectPath(path))},
-                   HelperLink::Wait::Change, waitMs);
+        link_.change(QStringLiteral("Disconnect"), {QVariant::fromValue(path)}, waitMs);
     state_ = a.ok() ? a.value<ushort>() : kRasQueryFailed;
     // Hung up, or not the helper's (any more): either way not a link to follow.
-    if (Link* l = linkAt(path); l && (state_ == kRasDisconnected || state_ == kRasQueryFailed)) {
-        follow(path, false);
-        l->over = true;
+    if (state_ == kRasDisconnected || state_ == kRasQueryFailed) {
+        Link& l = links_.at(handle);
+        unfollow(l);
+        l.over = true;
     }
 }
 
@@ -277,9 +269,9 @@ bool HelperRas::counters(std::uint64_t& tx, std::uint64_t& rx) {
     tx = rx = 0;
     const auto it = links_.find(watched_);
     if (it != links_.end() && !it->second.over) {
+        const QDBusObjectPath path(it->second.path);
         const HelperLink::Answer a =
-            link_.call(QStringLiteral("GetCounters"),
-                       {QVariant::fromValue(QDBusObjectPath(it->second.path))});
+            link_.call([&](Helper1Proxy& h) { return h.GetCounters(path); });
         if (!a.ok()) return false;
         const auto c = a.value<LinkCounters>();
         tx = c.sent;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDBusMessage>
 #include <QObject>
 #include <QVariantMap>
 #include <map>
@@ -10,6 +9,7 @@
 #include "platform/ras.h"
 
 class QDBusServiceWatcher;
+class HelperLinkProxy;
 
 namespace zenrun {
 
@@ -50,25 +50,24 @@ public:
     std::uint64_t bytesXmited() const override { return xmited_; }
     std::uint64_t bytesRcved() const override { return rcved_; }
 
-private slots:
-    void stateChanged(ushort state, const QString& reason, const QDBusMessage& signal);
-    void up(const QVariantMap& projection, const QDBusMessage& signal);
-    void ended(ushort state, const QString& reason, const QDBusMessage& signal);
-    void helperGone();
-
 private:
-    // A link asked of the helper, as its signals tell it.
+    // A link asked of the helper, as its object's signals tell it.
     struct Link {
         QString path;
         QString entry;
         std::uint16_t state = 0;
         bool over = false;  // ended, hung up, never dialled, or the helper is gone
         std::optional<RasProjection> projection;
+        HelperLinkProxy* proxy = nullptr;  // while followed
     };
     int failed(const HelperLink::Answer& a);
     bool counters(std::uint64_t& tx, std::uint64_t& rx);
-    Link* linkAt(const QString& path);
-    void follow(const QString& path, bool on);
+    void follow(int handle);
+    void unfollow(Link& l);
+    void stateChanged(int handle, ushort state, const QString& reason);
+    void up(int handle, const QVariantMap& projection);
+    void ended(int handle, ushort state);
+    void helperGone();
 
     const HelperLink& link_;
     std::unique_ptr<QDBusServiceWatcher> helperWatch_;

@@ -1,6 +1,7 @@
 #include "helperclient/helperregistry.h"
 
 #include "helperapi/helperwire.h"
+#include "helper1proxy.h"
 #include "helperclient/helperlink.h"
 
 namespace zenrun {
@@ -33,7 +34,7 @@ bool HelperRegistry::systemKey(Hive hive, const QString& key) {
 
 bool HelperRegistry::keyExists(Hive hive, const QString& key) const {
     if (!systemKey(hive, key)) return own_->keyExists(hive, key);
-    return link_.call(QStringLiteral("GetDialUpHost"))
+    return link_.call([](Helper1Proxy& h) { return h.GetDialUpHost(); })
         .value<helperbus::DialUpHostState>()
         .parametersPresent;
 }
@@ -42,8 +43,7 @@ void HelperRegistry::createKey(Hive hive, const QString& key) {
     if (!systemKey(hive, key)) return own_->createKey(hive, key);
     // Made once per machine: later starts need not ask polkit for a key that is there.
     if (keyExists(hive, key)) return;
-    const HelperLink::Answer a = link_.call(QStringLiteral("PrepareL2tp"), {false},
-                                            HelperLink::Wait::Change);
+    const HelperLink::Answer a = link_.change(QStringLiteral("PrepareL2tp"), {false});
     if (!a.ok()) refused(a);
 }
 
@@ -67,7 +67,7 @@ std::optional<qint32> HelperRegistry::readInteger(Hive hive, const QString& key,
     // The value is read only to be made 1 where it is not: the helper does both in one, and
     // answers as a read when it is 1 already. The write that follows is then done.
     const HelperLink::Answer a =
-        link_.call(QStringLiteral("PrepareL2tp"), {true}, HelperLink::Wait::Change);
+        link_.change(QStringLiteral("PrepareL2tp"), {true});
     if (a.ok() && a.value<bool>()) return 1;
     prepared_ = a.ok() ? Prepared::Done : Prepared::Refused;
     refusal_ = a.text;
@@ -94,7 +94,7 @@ void HelperRegistry::writeInteger(Hive hive, const QString& key, const QString& 
         break;
     }
     const HelperLink::Answer a =
-        link_.call(QStringLiteral("PrepareL2tp"), {true}, HelperLink::Wait::Change);
+        link_.change(QStringLiteral("PrepareL2tp"), {true});
     if (!a.ok()) refused(a);
 }
 

@@ -1,6 +1,7 @@
 #include "helperclient/helperservices.h"
 
 #include "helperapi/helperwire.h"
+#include "helper1proxy.h"
 #include "helperclient/helperlink.h"
 
 namespace zenrun {
@@ -12,7 +13,7 @@ HelperServices::~HelperServices() = default;
 
 // The daemon is the helper's: its configuration path is the one the helper uses.
 Services::DialUpHost HelperServices::dialUpHost() const {
-    const HelperLink::Answer a = link_.call(QStringLiteral("GetDialUpHost"));
+    const HelperLink::Answer a = link_.call([](Helper1Proxy& h) { return h.GetDialUpHost(); });
     if (!a.ok()) return local_->dialUpHost();
     const auto state = a.value<helperbus::DialUpHostState>();
     return {state.imageName, state.marker, state.services, state.installed};
@@ -28,7 +29,7 @@ QString HelperServices::commandLine(qint64 pid) {
 
 // The repair in one: the helper ends its daemon and starts the host's services again.
 void HelperServices::terminate(qint64 pid) {
-    link_.call(QStringLiteral("RepairDialUp"), {pid}, HelperLink::Wait::Change);
+    link_.change(QStringLiteral("RepairDialUp"), {pid});
 }
 
 // Started by the repair already.

@@ -360,11 +360,13 @@ class Values:
         """Connect's a{sv}: a dial of our own, or one with random, missing, unknown keys and
         values of the wrong type."""
         r = {'entry': ('s', name), 'server': ('s', '127.0.0.9'), 'user': ('s', 'hostile'),
-             'password': ('s', 's3cret'), 'protocol': ('s', self.pick('pptp', 'l2tp')),
+             'password': ('s', 's3cret'), 'protocol': ('s', 'pptp'),
              'vpn': ('b', 1), 'deviceType': ('s', 'vpn'),
              'deviceName': ('s', 'WAN Miniport (PPTP)'), 'options': ('u', 0),
              'encryption': ('s', 'optional'), 'pppFraming': ('b', 1), 'tcpIpOnly': ('b', 1)}
         if good:
+            # PPTP only: one L2TP link at a time is the dial-up service's rule, and the
+            # legitimate client's L2TP dial must find none of ours.
             return r
         for _ in range(self.r.randrange(1, 4)):
             k = self.r.randrange(4)
@@ -496,10 +498,10 @@ class Storm:
         if member == 'Connect':
             good = al and self.r.random() < 0.5
             name = str(self.r.randrange(10 ** 8, 10 ** 9)) if good else v.entry_name(w.entries)
+            if not al and self.r.random() < 0.1:
+                name = self.r.choice(DRIVER_ENTRIES)  # another client's entry and link
             if al and name in DRIVER_ENTRIES:
                 name = '20261213'
-            if self.r.random() < 0.1:
-                name = self.r.choice(DRIVER_ENTRIES)  # another client's entry and link
             return [v.request(name, good)]
         if member in ('CheckDialUp', 'PrepareL2tp'):
             return [self.r.random() < 0.5]
@@ -876,7 +878,6 @@ def hangup_leave(bus_path):
 def dial_hangup_leave(bus_path, leave_after):
     w = Wire(bus_path)
     request = Values(random.Random(0), 0).request('202612139', good=True)
-    request['protocol'] = ('s', 'pptp')
     reply = w.wait(w.call(SERVICE, PATH, IFACE, 'Connect', 'a{sv}', [request]), REPLY_WAIT)
     link = string_at(reply['body'], 0) if reply and reply['type'] == METHOD_RETURN else '/'
     if link == '/':
