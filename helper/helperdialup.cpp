@@ -64,11 +64,17 @@ void HelperService::linkState(int handle, std::uint16_t state, const QString& re
     }
     emitLink(client, entry, QStringLiteral("StateChanged"),
              {QVariant::fromValue(static_cast<ushort>(state)), reason});
-    // The entry holds the password: once the link is up, nothing needs it. Queued, so the
-    // dial-up service finishes the step that told us first.
-    if (state == kRasConnected)
-        QTimer::singleShot(0, this, [this, client = client, entry = entry] {
-            if (record_.has(client)) removeEntry(record_.of(client), entry);
+    // The entry holds the password: once the link is up, nothing needs it; a dial that failed
+    // is over, and its owner hears of it now. Queued, so the dial-up service finishes the step
+    // that told us first.
+    const bool failed = state >= 600 && state < 1000;
+    if (state == kRasConnected || failed)
+        QTimer::singleShot(0, this, [this, client = client, entry = entry, handle, failed] {
+            if (!record_.has(client)) return;
+            ClientChanges& c = record_.of(client);
+            if (failed) c.links.erase(handle);
+            removeEntry(c, entry);
+            armIdleExit();
         });
 }
 
@@ -98,19 +104,18 @@ Dialled HelperService::Connect(const QVariantMap& request) {
         refuse(kInvalidArgument, why);
         return {};
     }
-    // An entry of that name, or its link, is another client's: never replaced nor followed.
-    const auto [owner, ownerEntry] = [&] {
-        for (const auto& [client, c] : record_.clients())
-            for (const auto& [handle, entry] : c.links)
-                if (entry == r->name) return std::pair{client, entry};
-        return std::pair<QString, QString>{};
-    }();
-    if ((!owner.isEmpty() && owner != who) ||
+    // Each entry name has one link object: an entry of that name, or its link, is another
+    // client's (never replaced nor followed) or this one's still (dialled already).
+    QString dialledBy;
+    for (const auto& [client, c] : record_.clients())
+        for (const auto& [handle, entry] : c.links)
+            if (entry == r->name) dialledBy = client;
+    if ((!dialledBy.isEmpty() && dialledBy != who) ||
         (h_.ras->validateName(r->name) == kAlreadyExists && !ownsEntry(who, r->name))) {
         refuse(kInvalidArgument, QStringLiteral("the entry belongs to another client"));
         return {};
     }
-    if (owner == who) {
+    if (dialledBy == who) {
         refuse(kInvalidArgument, QStringLiteral("that entry is dialled already"));
         return {};
     }

@@ -16,9 +16,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cerrno>
+#include <functional>
 
 #include "helper/helperservice.h"
 #include "helperapi/helperwire.h"
+#include "helperclient/helperlink.h"
+#include "helperclient/helperras.h"
+#include "platform/notices.h"
 #include "platform/ipv4.h"
 #include "platform/regstore.h"
 #include "platform/sim/simadapterdns.h"
@@ -362,6 +366,134 @@ TEST_F(HelperServiceTest, AClientReachesOnlyWhatItMade) {
     // Hung up: no longer the owner's either.
     EXPECT_EQ(call(owner, "GetCounters", {object(link)}).errorName(),
               QString::fromLatin1(kInvalidArgument));
+}
+
+TEST_F(HelperServiceTest, TheEntryAndItsPasswordGoOnceTheDialIsOver) {
+    const QDBusConnection c = client(QStringLiteral("dialler"));
+    struct Case {
+        const char* what;
+        std::function<void()> before;  // how the dial-up service will answer
+        std::function<void()> after;   // what happens to the dial once it started
+        const char* error;             // Connect refused with it
+        int code;                      // or answered with it (0: the link's object)
+        bool linkKept;
+    };
+    const Case cases[] = {
+        {"up", [] {}, [&] { sims_.clock->advance(3000); }, nullptr, 0, true},
+        {"dial error", [] {}, [&] { sims_.ras->notify(sims_.ras->lastHandle(), 691); }, nullptr,
+         0, false},
+        {"cannot start",
+         [&] { sims_.ras->failNextConnect(633, QStringLiteral("no pppd"), RasReason::PppdMissing); },
+         [] {}, nullptr, 633, false},
+        {"cannot write", [&] { sims_.ras->failNextPut(624, QStringLiteral("disk full")); }, [] {},
+         kFailed, 0, false},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString name = QStringLiteral("200%1").arg(++n);
+        k.before();
+        const QDBusMessage reply = call(c, "Connect", {request(name)});
+        k.after();
+        if (k.error) {
+            EXPECT_EQ(reply.errorName(), QString::fromLatin1(k.error));
+        } else {
+            const auto d = qdbus_cast<Dialled>(reply.arguments().value(0));
+            EXPECT_EQ(d.code, k.code);
+            EXPECT_EQ(d.link.path(), k.code == 0 ? linkPath(name) : QStringLiteral("/"));
+        }
+        EXPECT_TRUE(eventually([&] { return sims_.ras->phonebook().empty(); }));
+        const QDBusMessage counted =
+            call(c, "GetCounters", {object(QDBusObjectPath(linkPath(name)))});
+        EXPECT_EQ(counted.type() == QDBusMessage::ReplyMessage, k.linkKept);
+    }
+}
+
+// The client's dial-up on top of the calls: the platform interface as the connect logic
+// drives it, each outcome where that logic looks for it.
+TEST_F(HelperServiceTest, TheClientsDialUpKeepsItsShapeOverTheCalls) {
+    const HelperLink link(client(QStringLiteral("ras")), std::make_shared<ServiceNotices>());
+    HelperRas ras(link);
+    int ended = 0;
+    ras.onLinkEnded = [&](int) { ++ended; };
+    const auto write = [&](const QString& name, const char* server) {
+        ras.pppDefault();
+        ras.entry().vpn = true;
+        ras.entry().phoneNumber = QString::fromLatin1(server);
+        EXPECT_EQ(ras.putAllEntryProps(name), 0);
+        ras.setDialCredentials(QStringLiteral("player"), QStringLiteral("s3cret"));
+        return ras.putDialProps(name);
+    };
+
+    // Up: the password never comes back; states, addresses and counts are the link's.
+    ASSERT_EQ(write(QStringLiteral("3001"), "127.0.0.3"), 0);
+    ras.setEntryName(QStringLiteral("3001"));
+    ASSERT_EQ(ras.getDialParams(), 0);
+    EXPECT_EQ(ras.dialUser(), QStringLiteral("player"));
+    EXPECT_TRUE(ras.dialPassword().isEmpty());
+    int handle = 0;
+    ASSERT_EQ(ras.connectEx(handle), 0);
+    sims_.clock->advance(3000);
+    EXPECT_TRUE(eventually([&] { return ras.connectState() == kRasConnected; }));
+    EXPECT_TRUE(ras.ipProjection(handle).has_value());
+    EXPECT_EQ(ras.getConnection().handle, handle);
+    sims_.ras->setTraffic(sims_.ras->lastHandle(), 700, 900);
+    ras.watch(0, handle);
+    ras.refreshCounters();
+    EXPECT_EQ(ras.bytesXmited(), 700u);
+    EXPECT_EQ(ras.deletePhonebook(), 0);
+    EXPECT_EQ(ras.phoneNumberOf(QStringLiteral("3001")), QString());
+    // A drop reaches onLinkEnded; a later query finds no link.
+    sims_.ras->dropLink(sims_.ras->lastHandle());
+    EXPECT_TRUE(eventually([&] { return ended == 1; }));
+    ras.currentStatusEx(handle);
+    EXPECT_EQ(ras.connectState(), kRasQueryFailed);
+
+    // The failures: where the connect logic reads them, with their code and reason.
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        const char* server;
+        int entryCode;  // putDialProps
+        int dialCode;   // connectEx
+        RasReason reason;
+    };
+    const Case cases[] = {
+        {"refused server", [] {}, "a b;c", rascode::kCannotLoadString, 0, RasReason::RefusedValue},
+        {"polkit says no", [&] { authorizer_->answer = Authorizer::Answer::Denied; }, "127.0.0.3",
+         rascode::kNotAuthorized, 0, RasReason::Unknown},
+        {"cannot start",
+         [&] { sims_.ras->failNextConnect(633, QStringLiteral("no pppd"), RasReason::PppdMissing); },
+         "127.0.0.3", 0, 633, RasReason::PppdMissing},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        authorizer_->answer = Authorizer::Answer::Allowed;
+        k.before();
+        const QString name = QStringLiteral("310%1").arg(++n);
+        const int code = write(name, k.server);
+        EXPECT_EQ(code, k.entryCode);
+        if (code == 0) {
+            ras.setEntryName(name);
+            ASSERT_EQ(ras.getDialParams(), 0);
+            int h = 0;
+            EXPECT_EQ(ras.connectEx(h), k.dialCode);
+        }
+        EXPECT_EQ(ras.statusReason(), k.reason);
+        EXPECT_FALSE(ras.statusStr().isEmpty());
+    }
+
+    // A dial that fails later: its error is the state, its reason the status text.
+    authorizer_->answer = Authorizer::Answer::Allowed;
+    ASSERT_EQ(write(QStringLiteral("3201"), "127.0.0.3"), 0);
+    ras.setEntryName(QStringLiteral("3201"));
+    ASSERT_EQ(ras.connectEx(handle), 0);
+    sims_.ras->notify(sims_.ras->lastHandle(), 691);
+    EXPECT_TRUE(eventually([&] { return ras.connectState() == 691; }));
+    EXPECT_TRUE(eventually([&] { return sims_.ras->phonebook().empty(); }));
+    ras.disconnectEx(handle);
+    EXPECT_EQ(ras.connectState(), kRasQueryFailed);
 }
 
 TEST_F(HelperServiceTest, TheL2tpPreparationAsksOnlyWhenItChangesSomething) {
