@@ -78,37 +78,37 @@ QList<int> HelperService::AddRoutes(const QByteArray& block) {
     return {};
 }
 
+// Not put to polkit: a client deletes only what it added, which the helper undoes anyway the
+// moment the client leaves the bus; asking would grant nothing and cost every disconnect.
 QList<int> HelperService::DeleteRoutes(const QByteArray& block) {
     auto plan = this->plan({block});
     if (!plan) return {};
-    authorized(kActionConnect, [this, routes = std::move(*plan)](const QDBusMessage& call) {
-        ClientChanges& c = record_.of(call.service());
-        // Only what this client added: never the system's routes nor another client's.
-        const RouteSet mine(c.routes.begin(), c.routes.end());
-        QList<int> results;
-        results.reserve(static_cast<qsizetype>(routes.size()));
-        std::vector<Ipv4Route> ours;
-        std::vector<std::size_t> where;
-        for (std::size_t i = 0; i < routes.size(); ++i) {
-            const bool owned = mine.count(routes[i]) != 0;
-            results.push_back(owned ? 0 : EPERM);
-            if (owned) {
-                ours.push_back(routes[i]);
-                where.push_back(i);
-            }
+    const std::vector<Ipv4Route>& routes = *plan;
+    ClientChanges& c = record_.of(caller());
+    // Only what this client added: never the system's routes nor another client's.
+    const RouteSet mine(c.routes.begin(), c.routes.end());
+    QList<int> results;
+    results.reserve(static_cast<qsizetype>(routes.size()));
+    std::vector<Ipv4Route> ours;
+    std::vector<std::size_t> where;
+    for (std::size_t i = 0; i < routes.size(); ++i) {
+        const bool owned = mine.count(routes[i]) != 0;
+        results.push_back(owned ? 0 : EPERM);
+        if (owned) {
+            ours.push_back(routes[i]);
+            where.push_back(i);
         }
-        const std::vector<int> done = h_.routes->deleteRoutes(ours);
-        RouteSet gone;
-        for (std::size_t k = 0; k < ours.size(); ++k) {
-            const int err = k < done.size() ? done[k] : EIO;
-            results[static_cast<qsizetype>(where[k])] = err;
-            if (err == 0 || err == ESRCH) gone.insert(ours[k]);
-        }
-        std::erase_if(c.routes, [&](const Ipv4Route& r) { return gone.count(r) != 0; });
-        record_.save();
-        return call.createReply(QVariant::fromValue(results));
-    });
-    return {};
+    }
+    const std::vector<int> done = h_.routes->deleteRoutes(ours);
+    RouteSet gone;
+    for (std::size_t k = 0; k < ours.size(); ++k) {
+        const int err = k < done.size() ? done[k] : EIO;
+        results[static_cast<qsizetype>(where[k])] = err;
+        if (err == 0 || err == ESRCH) gone.insert(ours[k]);
+    }
+    std::erase_if(c.routes, [&](const Ipv4Route& r) { return gone.count(r) != 0; });
+    if (!gone.empty()) record_.save();
+    return results;
 }
 
 }  // namespace zenrun

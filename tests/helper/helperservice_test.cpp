@@ -366,6 +366,11 @@ TEST_F(HelperServiceTest, AClientReachesOnlyWhatItMade) {
     // Hung up: no longer the owner's either.
     EXPECT_EQ(call(owner, "GetCounters", {object(link)}).errorName(),
               QString::fromLatin1(kInvalidArgument));
+    // Taking back its own routes is not put to polkit: leaving the bus would undo them too.
+    authorizer_->answer = Authorizer::Answer::Denied;
+    EXPECT_EQ(qdbus_cast<QList<int>>(call(owner, "DeleteRoutes", {routes({route})}).arguments()[0]),
+              QList<int>{0});
+    EXPECT_FALSE(inTable(sims_.routes->routes(), route));
 }
 
 TEST_F(HelperServiceTest, TheEntryAndItsPasswordGoOnceTheDialIsOver) {
