@@ -33,6 +33,8 @@ int codeFor(HelperLink::Problem p) {
     return rascode::kServiceUnreachable;
 }
 
+constexpr int kAlreadyExists = 183;  // the entry's name is taken
+
 bool dialError(std::uint16_t state) {
     return state >= 600 && state < 1000;
 }
@@ -131,7 +133,7 @@ int HelperRas::putDialProps(const QString& name) {
 
 int HelperRas::validateName(const QString& name) {
     if (name.isEmpty()) return rascode::kInvalidName;
-    return entries_.count(name) ? 183 : 0;
+    return entries_.count(name) ? kAlreadyExists : 0;
 }
 
 QString HelperRas::phoneNumberOf(const QString& name) {

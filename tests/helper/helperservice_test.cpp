@@ -22,6 +22,7 @@
 #include "helperapi/helperwire.h"
 #include "helperclient/helperlink.h"
 #include "helperclient/helperras.h"
+#include "helperclient/helperregistry.h"
 #include "platform/notices.h"
 #include "platform/ipv4.h"
 #include "platform/regstore.h"
@@ -516,6 +517,42 @@ TEST_F(HelperServiceTest, TheL2tpPreparationAsksOnlyWhenItChangesSomething) {
     EXPECT_EQ(authorizer_->asked, 2);
     EXPECT_TRUE(call(c, "PrepareL2tp", {true}).arguments().value(0).toBool());
     EXPECT_EQ(authorizer_->asked, 2);
+}
+
+// The client's L2TP preparation over the calls, as its connect logic reads and writes the
+// machine-wide value: the first use prepares (one question to polkit), the next finds it done.
+TEST_F(HelperServiceTest, TheClientsL2tpPreparationKeepsItsShapeOverTheCalls) {
+    const HelperLink link(client(QStringLiteral("l2tp-client")), std::make_shared<ServiceNotices>());
+    HelperRegistry machine(link, std::make_unique<RegStore>());
+    const QString key = QString::fromLatin1(kRasParametersKey);
+    const QString value = QString::fromLatin1(kProhibitIpSec);
+
+    EXPECT_FALSE(machine.keyExists(Hive::LocalMachine, key));
+    machine.createKey(Hive::LocalMachine, key);  // the dial-up components made at start
+    EXPECT_TRUE(machine.keyExists(Hive::LocalMachine, key));
+    EXPECT_EQ(authorizer_->asked, 1);
+
+    // First use: not prepared yet; the write that follows is the preparation already done.
+    EXPECT_FALSE(machine.readInteger(Hive::LocalMachine, key, value).has_value());
+    EXPECT_NO_THROW(machine.writeInteger(Hive::LocalMachine, key, value, 1));
+    EXPECT_EQ(authorizer_->asked, 2);
+    // Then prepared: read as such, with no question; the repair's write asks nothing either.
+    EXPECT_EQ(machine.readInteger(Hive::LocalMachine, key, value), 1);
+    EXPECT_NO_THROW(machine.writeInteger(Hive::LocalMachine, key, QStringLiteral("ProhibitIPSec"), 1));
+    EXPECT_EQ(authorizer_->asked, 2);
+    EXPECT_THROW(machine.writeInteger(Hive::LocalMachine, key, value, 0), RegistryError);
+}
+
+TEST_F(HelperServiceTest, APreparationPolkitRefusesFailsAtTheClientsWrite) {
+    authorizer_->answer = Authorizer::Answer::Denied;
+    const HelperLink link(client(QStringLiteral("l2tp-refused")), std::make_shared<ServiceNotices>());
+    HelperRegistry machine(link, std::make_unique<RegStore>());
+    const QString key = QString::fromLatin1(kRasParametersKey);
+    const QString value = QString::fromLatin1(kProhibitIpSec);
+    EXPECT_THROW(machine.createKey(Hive::LocalMachine, key), RegistryError);
+    EXPECT_FALSE(machine.readInteger(Hive::LocalMachine, key, value).has_value());
+    EXPECT_THROW(machine.writeInteger(Hive::LocalMachine, key, value, 1), RegistryError);
+    EXPECT_FALSE(machine.keyExists(Hive::LocalMachine, key));
 }
 
 TEST_F(HelperServiceTest, WhatAVanishedClientChangedIsUndone) {
