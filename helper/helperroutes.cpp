@@ -40,13 +40,13 @@ std::optional<std::vector<Ipv4Route>> HelperService::plan(const RouteBlock& bloc
     return routes;
 }
 
-QList<int> HelperService::AddRoutes(const QByteArray& block) {
+QByteArray HelperService::AddRoutes(const QByteArray& block) {
     auto plan = this->plan({block});
     if (!plan) return {};
     authorized(kActionConnect, [this, routes = std::move(*plan)](const QDBusMessage& call) {
         const std::vector<Ipv4Route> table = currentTable();
-        QList<int> results;
-        results.reserve(static_cast<qsizetype>(routes.size()));
+        std::vector<int> results;
+        results.reserve(routes.size());
         std::vector<Ipv4Route> taken;
         std::vector<std::size_t> where;
         for (std::size_t i = 0; i < routes.size(); ++i) {
@@ -66,29 +66,29 @@ QList<int> HelperService::AddRoutes(const QByteArray& block) {
             bool all = true;
             for (std::size_t k = 0; k < taken.size(); ++k) {
                 const int err = k < done.size() ? done[k] : EIO;
-                results[static_cast<qsizetype>(where[k])] = err;
+                results[where[k]] = err;
                 if (err == 0) c.routes.push_back(taken[k]);
                 all = all && err == 0;
             }
             // Written again only when the kernel refused some: the record already says the rest.
             if (!all) record_.save();
         }
-        return call.createReply(QVariant::fromValue(results));
+        return call.createReply(RouteResults::of(results).bytes);
     });
     return {};
 }
 
 // Not put to polkit: a client deletes only what it added, which the helper undoes anyway the
 // moment the client leaves the bus; asking would grant nothing and cost every disconnect.
-QList<int> HelperService::DeleteRoutes(const QByteArray& block) {
+QByteArray HelperService::DeleteRoutes(const QByteArray& block) {
     auto plan = this->plan({block});
     if (!plan) return {};
     const std::vector<Ipv4Route>& routes = *plan;
     ClientChanges& c = record_.of(caller());
     // Only what this client added: never the system's routes nor another client's.
     const RouteSet mine(c.routes.begin(), c.routes.end());
-    QList<int> results;
-    results.reserve(static_cast<qsizetype>(routes.size()));
+    std::vector<int> results;
+    results.reserve(routes.size());
     std::vector<Ipv4Route> ours;
     std::vector<std::size_t> where;
     for (std::size_t i = 0; i < routes.size(); ++i) {
@@ -103,12 +103,12 @@ QList<int> HelperService::DeleteRoutes(const QByteArray& block) {
     RouteSet gone;
     for (std::size_t k = 0; k < ours.size(); ++k) {
         const int err = k < done.size() ? done[k] : EIO;
-        results[static_cast<qsizetype>(where[k])] = err;
+        results[where[k]] = err;
         if (err == 0 || err == ESRCH) gone.insert(ours[k]);
     }
     std::erase_if(c.routes, [&](const Ipv4Route& r) { return gone.count(r) != 0; });
     if (!gone.empty()) record_.save();
-    return results;
+    return RouteResults::of(results).bytes;
 }
 
 }  // namespace zenrun

@@ -66,8 +66,9 @@ public:
     // Routes travel as a RouteBlock's bytes.
     QByteArray GetRouteTable();
     int GetInterfaceFor(uint gateway);
-    QList<int> AddRoutes(const QByteArray& routes);
-    QList<int> DeleteRoutes(const QByteArray& routes);
+    // The answers are RouteResults' bytes.
+    QByteArray AddRoutes(const QByteArray& routes);
+    QByteArray DeleteRoutes(const QByteArray& routes);
 
     // Dial-up (helperdialup.cpp)
     // Whether a dial can start here at all (kernel PPP, pppd, pptp or xl2tpd): a read.

@@ -8,7 +8,6 @@ namespace zenrun::helperbus {
 void registerTypes() {
     qDBusRegisterMetaType<NetAdapter>();
     qDBusRegisterMetaType<QList<NetAdapter>>();
-    qDBusRegisterMetaType<QList<int>>();
     qDBusRegisterMetaType<DialAnswer>();
     qDBusRegisterMetaType<Dialled>();
     qDBusRegisterMetaType<LinkCounters>();
@@ -49,6 +48,27 @@ std::optional<std::vector<Ipv4Route>> RouteBlock::routes() const {
         r.type = static_cast<int>(next());
         r.protocol = static_cast<int>(next());
         r.metric = static_cast<int>(next());
+    }
+    return out;
+}
+
+RouteResults RouteResults::of(const std::vector<int>& results) {
+    RouteResults r;
+    r.bytes.resize(static_cast<qsizetype>(results.size()) * 4);
+    char* p = r.bytes.data();
+    for (const int v : results) {
+        qToLittleEndian(static_cast<std::int32_t>(v), p);
+        p += 4;
+    }
+    return r;
+}
+
+std::vector<int> RouteResults::values() const {
+    std::vector<int> out(static_cast<std::size_t>(bytes.size() / 4));
+    const char* p = bytes.constData();
+    for (int& v : out) {
+        v = qFromLittleEndian<std::int32_t>(p);
+        p += 4;
     }
     return out;
 }

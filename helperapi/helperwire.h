@@ -61,6 +61,15 @@ struct RouteBlock {
     qsizetype count() const { return bytes.size() / kRecordBytes; }
 };
 
+// Each route's result (0 or an errno) in a plan's order, as one byte array (ay) of 32-bit
+// little-endian numbers.
+struct RouteResults {
+    QByteArray bytes;
+
+    static RouteResults of(const std::vector<int>& results);
+    std::vector<int> values() const;
+};
+
 // A dial's check or failure: 0 or the dial error, its English text, its RasReason.
 struct DialAnswer {
     int code = 0;

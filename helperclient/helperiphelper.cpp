@@ -45,9 +45,8 @@ std::vector<int> HelperIpHelper::change(const QString& method,
     const HelperLink::Answer a = link_.change(method, {helperbus::RouteBlock::of(routes).bytes});
     std::vector<int> results(routes.size(), EPERM);
     if (!a.ok()) return results;
-    const auto got = a.value<QList<int>>();
-    for (qsizetype i = 0; i < got.size() && i < static_cast<qsizetype>(results.size()); ++i)
-        results[static_cast<std::size_t>(i)] = got.at(i);
+    const std::vector<int> got = helperbus::RouteResults{a.value<QByteArray>()}.values();
+    for (std::size_t i = 0; i < got.size() && i < results.size(); ++i) results[i] = got[i];
     return results;
 }
 

@@ -248,6 +248,9 @@ protected:
 };
 
 QVariant routes(const std::vector<Ipv4Route>& list) { return RouteBlock::of(list).bytes; }
+std::vector<int> results(const QDBusMessage& reply) {
+    return RouteResults{reply.arguments().value(0).toByteArray()}.values();
+}
 
 TEST_F(HelperServiceTest, EveryValueIsCheckedBeforeTheAuthorizerIsAskedOrAnythingChanges) {
     const QDBusConnection c = client(QStringLiteral("checked"));
@@ -297,7 +300,7 @@ TEST_F(HelperServiceTest, EveryValueIsCheckedBeforeTheAuthorizerIsAskedOrAnythin
     // A route without our mark is taken apart from the rest of its call, not refused whole.
     const QDBusMessage mixed =
         call(c, "AddRoutes", {routes({noMark, ourRoute("127.12.0.0")})});
-    EXPECT_EQ(qdbus_cast<QList<int>>(mixed.arguments().value(0)), (QList<int>{EINVAL, 0}));
+    EXPECT_EQ(results(mixed), (std::vector<int>{EINVAL, 0}));
     EXPECT_EQ(authorizer_->asked, 1);  // only for that last call
     EXPECT_TRUE(sims_.ras->phonebook().empty());
     EXPECT_TRUE(sims_.dns->writes().isEmpty());
@@ -336,8 +339,8 @@ TEST_F(HelperServiceTest, AClientReachesOnlyWhatItMade) {
     const QDBusObjectPath link = dialUp(owner, name);
     ASSERT_EQ(link.path(), linkPath(name));
     const Ipv4Route route = ourRoute("127.10.0.0");
-    ASSERT_EQ(qdbus_cast<QList<int>>(call(owner, "AddRoutes", {routes({route})}).arguments()[0]),
-              QList<int>{0});
+    ASSERT_EQ(results(call(owner, "AddRoutes", {routes({route})})),
+              std::vector<int>{0});
 
     // A link's states and addresses go to its owner alone; the entry and its password are
     // gone once the link is up.
@@ -353,8 +356,8 @@ TEST_F(HelperServiceTest, AClientReachesOnlyWhatItMade) {
           std::pair{"Connect", QList<QVariant>{request(name, "127.0.0.4")}}})
         EXPECT_EQ(call(other, method, args).errorName(), QString::fromLatin1(kInvalidArgument))
             << method;
-    EXPECT_EQ(qdbus_cast<QList<int>>(call(other, "DeleteRoutes", {routes({route})}).arguments()[0]),
-              QList<int>{EPERM});
+    EXPECT_EQ(results(call(other, "DeleteRoutes", {routes({route})})),
+              std::vector<int>{EPERM});
     const int handle = sims_.ras->getConnection().handle;
     ASSERT_NE(handle, 0);
     EXPECT_TRUE(sims_.ras->connection(handle)->up);
@@ -369,8 +372,8 @@ TEST_F(HelperServiceTest, AClientReachesOnlyWhatItMade) {
               QString::fromLatin1(kInvalidArgument));
     // Taking back its own routes is not put to polkit: leaving the bus would undo them too.
     authorizer_->answer = Authorizer::Answer::Denied;
-    EXPECT_EQ(qdbus_cast<QList<int>>(call(owner, "DeleteRoutes", {routes({route})}).arguments()[0]),
-              QList<int>{0});
+    EXPECT_EQ(results(call(owner, "DeleteRoutes", {routes({route})})),
+              std::vector<int>{0});
     EXPECT_FALSE(inTable(sims_.routes->routes(), route));
 }
 
@@ -585,8 +588,8 @@ TEST_F(HelperServiceTest, WhatAVanishedClientChangedIsUndone) {
 TEST_F(HelperServiceTest, AHelperThatWasKilledLeavesItsChangesForTheNextToUndo) {
     const QDBusConnection c = client(QStringLiteral("client"));
     const Ipv4Route route = ourRoute("127.10.0.0");
-    ASSERT_EQ(qdbus_cast<QList<int>>(call(c, "AddRoutes", {routes({route})}).arguments()[0]),
-              QList<int>{0});
+    ASSERT_EQ(results(call(c, "AddRoutes", {routes({route})})),
+              std::vector<int>{0});
     ASSERT_EQ(call(c, "SetNameServers", {kAdapter, kClientServers}).type(),
               QDBusMessage::ReplyMessage);
     const std::vector<Ipv4Route> table = sims_.routes->routes();
