@@ -41,9 +41,11 @@ struct HostedServices {
 };
 
 // The object /org/zenrun/Helper1 on the system bus, interface org.zenrun.Helper1
-// (helperapi/org.zenrun.Helper1.xml). Every changing call is put to the authorizer (polkit)
-// first and answered when it has; every value is checked whoever asks. Each client's changes are recorded and
-// undone when the client leaves the bus without ending cleanly.
+// (helperapi/org.zenrun.Helper1.xml; its adaptor is generated). Every changing call is put to
+// the authorizer (polkit) first and answered when it has, but for a client taking back its own
+// routes; every value is checked whoever asks. Each client's changes are recorded and undone
+// when the client leaves the bus without ending cleanly. A client's links have objects of
+// their own, whose signals go to that client alone.
 class HelperService : public QObject, protected QDBusContext {
     Q_OBJECT
 public:
@@ -62,11 +64,10 @@ public:
     // is refused or answered later returns a value nobody reads.
     QString Version();
 
-    // Routes (helperroutes.cpp)
-    // Routes travel as a RouteBlock's bytes.
+    // Routes (helperroutes.cpp): plans and tables travel as a RouteBlock's bytes, results as
+    // RouteResults' bytes.
     QByteArray GetRouteTable();
     int GetInterfaceFor(uint gateway);
-    // The answers are RouteResults' bytes.
     QByteArray AddRoutes(const QByteArray& routes);
     QByteArray DeleteRoutes(const QByteArray& routes);
 
