@@ -1,6 +1,8 @@
 # zenrun-helperd's cost, on the helper's test rig (root): its memory idle and with a client's
-# link up, a trivial call's round trip, 2000 routes through the helper against netlink
-# in-process, and the client as the desktop user: its memory and what of it runs as root.
+# link up, the calls of one connect cycle (counted on the bus) and the time from its first
+# route to the link up with the stand-in pppd, a trivial call's round trip, 2000 routes
+# through the helper against netlink in-process, and the client as the desktop user: its
+# memory and what of it runs as root.
 set -euo pipefail
 src="$(cd "$(dirname "$0")/.." && pwd)"
 build="$src/build"
