@@ -101,6 +101,15 @@ int HelperRas::putDialProps(const QString& name) {
     }
     dialled_ = 0;
     dialCode_ = 0;
+    // Links that are over answer as links never known do: they need not be kept.
+    for (auto it = links_.begin(); it != links_.end();) {
+        if (!it->second.over) {
+            ++it;
+            continue;
+        }
+        unfollow(it->second);
+        it = links_.erase(it);
+    }
     const int handle = ++nextHandle_;
     const QString path = linkPath(name);
     // Followed before it is asked for: a signal may come before the answer.
@@ -109,9 +118,12 @@ int HelperRas::putDialProps(const QString& name) {
     const QVariantMap request = toRequest({name, entry->second, dialUser_, dialPassword_});
     dialPassword_.clear();
     const HelperLink::Answer a = link_.change(QStringLiteral("Connect"), {request});
+    // The wait served other events: the link may be gone from the list meanwhile.
     const auto drop = [&] {
-        unfollow(links_.at(handle));
-        links_.erase(handle);
+        if (const auto it = links_.find(handle); it != links_.end()) {
+            unfollow(it->second);
+            links_.erase(it);
+        }
     };
     if (!a.ok()) {
         // A Connect given up on may have gone through: the link stays known until a hang-up
@@ -181,7 +193,9 @@ int HelperRas::checkDialUp(bool l2tp) {
 }
 
 void HelperRas::stateChanged(int handle, ushort state, const QString& reason) {
-    Link& l = links_.at(handle);
+    const auto it = links_.find(handle);
+    if (it == links_.end()) return;
+    Link& l = it->second;
     l.state = state;
     // A link that dropped still says so by Ended, next; a dial that failed has said all.
     if (state == kRasDisconnected || dialError(state)) l.over = true;
@@ -195,11 +209,14 @@ void HelperRas::stateChanged(int handle, ushort state, const QString& reason) {
 }
 
 void HelperRas::up(int handle, const QVariantMap& projection) {
-    links_.at(handle).projection = fromProjection(projection);
+    if (const auto it = links_.find(handle); it != links_.end())
+        it->second.projection = fromProjection(projection);
 }
 
 void HelperRas::ended(int handle, ushort state) {
-    Link& l = links_.at(handle);
+    const auto it = links_.find(handle);
+    if (it == links_.end()) return;
+    Link& l = it->second;
     l.over = true;
     l.state = state;
     unfollow(l);
@@ -232,9 +249,10 @@ void HelperRas::disconnectEx(int handle, int waitMs, int /*pollMs*/) {
     state_ = a.ok() ? a.value<ushort>() : kRasQueryFailed;
     // Hung up, or not the helper's (any more): either way not a link to follow.
     if (state_ == kRasDisconnected || state_ == kRasQueryFailed) {
-        Link& l = links_.at(handle);
-        unfollow(l);
-        l.over = true;
+        if (const auto l = links_.find(handle); l != links_.end()) {
+            unfollow(l->second);
+            l->second.over = true;
+        }
     }
 }
 
