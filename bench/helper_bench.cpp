@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 2000; ++i) {
         QElapsedTimer t;
         t.start();
-        if (!link.call(QStringLiteral("Version")).ok()) return 1;
+        if (!link.probe()) return 1;
         trips.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     }
     std::sort(trips.begin(), trips.end());

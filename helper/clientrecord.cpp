@@ -17,7 +17,11 @@ namespace zenrun {
 QByteArray ChangeRecord::serialize(const Leftovers& facts) {
     QByteArray text;
     text.reserve(static_cast<qsizetype>(facts.routes.size()) * 64);
-    for (const Ipv4Route& r : facts.routes) text += "route " + routeRecord(r) + '\n';
+    for (const Ipv4Route& r : facts.routes) {
+        text += "route ";
+        text += routeRecord(r);
+        text += '\n';
+    }
     for (const auto& [adapter, servers] : facts.dnsBefore)
         text += "dns " + adapter.toUtf8() + ' ' + servers.join(QLatin1Char(',')).toUtf8() + '\n';
     return text;

@@ -1,6 +1,8 @@
-// The dial-up part of the helper's bus object: phonebook entries, dials and links. Each entry
-// and link belongs to the client that made it; no other client may read, dial, hang up or
-// delete it.
+// The dial-up part of the helper's bus object: a connect writes the entry with its
+// credentials, dials and follows the link. Each entry and link belongs to the client that
+// asked for it; only that client hears of the link, counts it or hangs it up.
+
+#include <QTimer>
 
 #include "helper/helperservice.h"
 
@@ -10,17 +12,13 @@ using namespace helperbus;
 
 namespace {
 constexpr int kAlreadyExists = 183;
-
-// What a client reads of an entry that is not its own: the same as of one that is not there.
-QString noEntry(const QString& name) {
-    return QStringLiteral("there is no dial-up entry \"%1\"").arg(name.left(64));
-}
+constexpr int kHangUpWaitMs = 3000;
+constexpr int kHangUpPollMs = 50;
 }  // namespace
 
-QDBusMessage HelperService::coded(const QDBusMessage& call, int code) const {
-    if (code == 0) return call.createReply({0, QString(), static_cast<int>(RasReason::Unknown)});
-    return call.createReply(
-        {code, h_.ras->statusStr(), static_cast<int>(h_.ras->statusReason())});
+DialAnswer HelperService::answer(int code) const {
+    if (code == 0) return {};
+    return {code, h_.ras->statusStr(), static_cast<int>(h_.ras->statusReason())};
 }
 
 bool HelperService::ownsEntry(const QString& client, const QString& name) const {
@@ -28,197 +26,169 @@ bool HelperService::ownsEntry(const QString& client, const QString& name) const 
     return it != record_.clients().end() && it->second.entries.count(name) != 0;
 }
 
-bool HelperService::ownsLink(const QString& client, int handle) const {
+int HelperService::linkOf(const QString& client, const QDBusObjectPath& link) const {
     const auto it = record_.clients().find(client);
-    return it != record_.clients().end() && it->second.links.count(handle) != 0;
-}
-
-int HelperService::WriteEntry(const QString& name, const RasEntry& entry, QString& status,
-                              int& reason) {
-    reason = 0;
-    const QString who = caller();
-    if (QString why = guard::entry(name, entry); !why.isEmpty()) {
-        refuse(kInvalidArgument, why);
-        return 0;
-    }
-    // Replacing keeps an entry's stored credentials: only its own writer may replace it.
-    if (h_.ras->validateName(name) == kAlreadyExists && !ownsEntry(who, name)) {
-        refuse(kInvalidArgument, QStringLiteral("the entry belongs to another client"));
-        return 0;
-    }
-    authorized(kActionConnect, [this, name, entry](const QDBusMessage& call) {
-        h_.ras->entry() = entry;
-        const int code = h_.ras->putAllEntryProps(name);
-        if (code == 0) record_.of(call.service()).entries.insert(name);
-        return coded(call, code);
-    });
-    status.clear();
-    reason = 0;
+    if (it == record_.clients().end()) return 0;
+    for (const auto& [handle, entry] : it->second.links)
+        if (linkPath(entry) == link.path()) return handle;
     return 0;
 }
 
-int HelperService::SetEntryCredentials(const QString& name, const QString& user,
-                                       const QString& password, QString& status, int& reason) {
-    reason = 0;
+std::pair<QString, QString> HelperService::ownerOf(int handle) const {
+    for (const auto& [client, c] : record_.clients())
+        if (const auto it = c.links.find(handle); it != c.links.end()) return {client, it->second};
+    return {};
+}
+
+void HelperService::emitLink(const QString& client, const QString& entry, const QString& name,
+                             const QList<QVariant>& args) {
+    QDBusMessage signal = QDBusMessage::createTargetedSignal(
+        client, linkPath(entry), QString::fromLatin1(kLinkInterface), name);
+    signal.setArguments(args);
+    bus_.send(signal);
+}
+
+void HelperService::removeEntry(ClientChanges& c, const QString& name) {
+    if (!c.entries.count(name)) return;
+    h_.ras->setEntryName(name);
+    if (h_.ras->deletePhonebook() == 0) c.entries.erase(name);
+}
+
+void HelperService::linkState(int handle, std::uint16_t state, const QString& reason) {
+    const auto [client, entry] = ownerOf(handle);
+    if (client.isEmpty()) return;
+    if (state == kRasConnected) {
+        const auto p = h_.ras->ipProjection(handle);
+        emitLink(client, entry, QStringLiteral("Up"),
+                 {p ? toProjection(*p) : QVariantMap()});
+    }
+    emitLink(client, entry, QStringLiteral("StateChanged"),
+             {QVariant::fromValue(static_cast<ushort>(state)), reason});
+    // The entry holds the password: once the link is up, nothing needs it; a dial that failed
+    // is over, and its owner hears of it now. Queued, so the dial-up service finishes the step
+    // that told us first.
+    const bool failed = state >= 600 && state < 1000;
+    if (state == kRasConnected || failed)
+        QTimer::singleShot(0, this, [this, client = client, entry = entry, handle, failed] {
+            if (!record_.has(client)) return;
+            ClientChanges& c = record_.of(client);
+            if (failed) c.links.erase(handle);
+            removeEntry(c, entry);
+            armIdleExit();
+        });
+}
+
+void HelperService::linkEnded(int handle) {
+    const auto [client, entry] = ownerOf(handle);
+    if (client.isEmpty()) return;
+    emitLink(client, entry, QStringLiteral("Ended"),
+             {QVariant::fromValue(static_cast<ushort>(kRasDisconnected)), QString()});
+    ClientChanges& c = record_.of(client);
+    c.links.erase(handle);
+    removeEntry(c, entry);
+    armIdleExit();
+}
+
+DialAnswer HelperService::CheckDialUp(bool l2tp) {
+    caller();
+    return answer(h_.ras->checkDialUp(l2tp));
+}
+
+Dialled HelperService::Connect(const QVariantMap& request) {
     const QString who = caller();
-    QString why = guard::entryName(name);
-    if (why.isEmpty()) why = guard::credentials(user, password);
-    if (why.isEmpty() && !ownsEntry(who, name)) why = QStringLiteral("no such entry of this client");
+    QString why;
+    const std::optional<ConnectRequest> r = fromRequest(request, why);
+    if (r) why = guard::entry(r->name, r->entry);
+    if (why.isEmpty()) why = guard::credentials(r->user, r->password);
     if (!why.isEmpty()) {
         refuse(kInvalidArgument, why);
-        return 0;
+        return {};
     }
-    authorized(kActionConnect, [this, name, user, password](const QDBusMessage& call) {
-        h_.ras->setDialCredentials(user, password);
-        const int code = h_.ras->putDialProps(name);
-        h_.ras->setDialCredentials({}, {});
-        return coded(call, code);
-    });
-    status.clear();
-    reason = 0;
-    return 0;
-}
-
-int HelperService::GetEntryNameStatus(const QString& name) {
-    caller();
-    if (!guard::entryName(name).isEmpty()) return rascode::kInvalidName;
-    return h_.ras->validateName(name);
-}
-
-QString HelperService::GetEntryServer(const QString& name) {
-    if (!ownsEntry(caller(), name)) return {};
-    return h_.ras->phoneNumberOf(name);
-}
-
-int HelperService::GetDialParams(const QString& name, QString& user, QString& password,
-                                 QString& status, int& reason) {
-    reason = static_cast<int>(RasReason::EntryMissing);
-    // The credentials are the writer's alone.
-    if (!ownsEntry(caller(), name)) {
-        status = noEntry(name);
-        return rascode::kCannotFindPhonebookEntry;
+    // Each entry name has one link object: an entry of that name, or its link, is another
+    // client's (never replaced nor followed) or this one's still (dialled already).
+    QString dialledBy;
+    for (const auto& [client, c] : record_.clients())
+        for (const auto& [handle, entry] : c.links)
+            if (entry == r->name) dialledBy = client;
+    if ((!dialledBy.isEmpty() && dialledBy != who) ||
+        (h_.ras->validateName(r->name) == kAlreadyExists && !ownsEntry(who, r->name))) {
+        refuse(kInvalidArgument, QStringLiteral("the entry belongs to another client"));
+        return {};
     }
-    h_.ras->setEntryName(name);
-    const int code = h_.ras->getDialParams();
-    if (code != 0) {
-        status = h_.ras->statusStr();
-        reason = static_cast<int>(h_.ras->statusReason());
-        return code;
+    if (dialledBy == who) {
+        refuse(kInvalidArgument, QStringLiteral("that entry is dialled already"));
+        return {};
     }
-    reason = 0;
-    user = h_.ras->dialUser();
-    password = h_.ras->dialPassword();
-    return 0;
-}
-
-int HelperService::Dial(const QString& name, int& handle, QString& status, int& reason) {
-    handle = 0;
-    reason = 0;
-    if (!ownsEntry(caller(), name)) {
-        refuse(kInvalidArgument, QStringLiteral("no such entry of this client"));
-        return 0;
-    }
-    authorized(kActionConnect, [this, name](const QDBusMessage& call) {
-        h_.ras->setEntryName(name);
-        int code = h_.ras->getDialParams();
-        int h = 0;
-        if (code == 0) code = h_.ras->connectEx(h);
+    authorized(kActionConnect, [this, r = *r](const QDBusMessage& call) {
+        ClientChanges& c = record_.of(call.service());
+        h_.ras->entry() = r.entry;
+        int code = h_.ras->putAllEntryProps(r.name);
         if (code == 0) {
-            record_.of(call.service()).links[h] = name;
-            armIdleExit();
+            c.entries.insert(r.name);
+            h_.ras->setDialCredentials(r.user, r.password);
+            code = h_.ras->putDialProps(r.name);
+            h_.ras->setDialCredentials({}, {});
         }
-        if (code == 0) return call.createReply({0, h, QString(), 0});
-        return call.createReply({code, 0, h_.ras->statusStr(),
-                                 static_cast<int>(h_.ras->statusReason())});
+        // An entry that cannot be written is the caller's failure to write it.
+        if (code != 0) {
+            const QString status = h_.ras->statusStr();
+            removeEntry(c, r.name);
+            return refusal(call, kFailed, status);
+        }
+        h_.ras->setEntryName(r.name);
+        code = h_.ras->getDialParams();
+        int handle = 0;
+        if (code == 0) code = h_.ras->connectEx(handle);
+        if (code != 0) {
+            // Nothing was started: the entry and its password go at once.
+            const DialAnswer failed = answer(code);
+            removeEntry(c, r.name);
+            return call.createReply(QVariant::fromValue(
+                Dialled{QDBusObjectPath(QStringLiteral("/")), failed.code, failed.status,
+                        failed.reason}));
+        }
+        c.links[handle] = r.name;
+        armIdleExit();
+        return call.createReply(
+            QVariant::fromValue(Dialled{QDBusObjectPath(linkPath(r.name)), 0, {}, 0}));
     });
-    status.clear();
-    reason = 0;
-    return 0;
+    return {};
 }
 
-int HelperService::CheckDialUp(bool l2tp, QString& status, int& reason) {
-    caller();
-    const int code = h_.ras->checkDialUp(l2tp);
-    status = code == 0 ? QString() : h_.ras->statusStr();
-    reason = code == 0 ? 0 : static_cast<int>(h_.ras->statusReason());
-    return code;
-}
-
-ushort HelperService::GetLinkState(int handle) {
-    if (!ownsLink(caller(), handle)) return kRasQueryFailed;
-    h_.ras->currentStatusEx(handle);
-    return h_.ras->connectState();
-}
-
-ushort HelperService::HangUp(int handle, int waitMs, int pollMs) {
-    if (!ownsLink(caller(), handle)) {
+ushort HelperService::Disconnect(const QDBusObjectPath& link) {
+    const int handle = linkOf(caller(), link);
+    if (handle == 0) {
         refuse(kInvalidArgument, QStringLiteral("no such link of this client"));
         return 0;
     }
-    waitMs = std::clamp(waitMs, 0, 10000);
-    pollMs = std::clamp(pollMs, 10, 1000);
-    authorized(kActionConnect, [this, handle, waitMs, pollMs](const QDBusMessage& call) {
-        h_.ras->disconnectEx(handle, waitMs, pollMs);
+    authorized(kActionConnect, [this, handle](const QDBusMessage& call) {
+        h_.ras->disconnectEx(handle, kHangUpWaitMs, kHangUpPollMs);
         const std::uint16_t state = h_.ras->connectState();
-        if (state == kRasDisconnected || state == kRasQueryFailed) {
-            // The wait serves other calls and notices: the caller may have left meanwhile, and
-            // what it had is undone and forgotten. Its record is not made anew.
-            if (record_.has(call.service())) record_.of(call.service()).links.erase(handle);
-            armIdleExit();
+        // The wait serves other calls and notices: the caller may have left meanwhile, and what
+        // it had is undone and forgotten. Its record is not made anew.
+        if (record_.has(call.service())) {
+            ClientChanges& c = record_.of(call.service());
+            if (const auto it = c.links.find(handle); it != c.links.end()) {
+                const QString entry = it->second;
+                if (state == kRasDisconnected || state == kRasQueryFailed) c.links.erase(it);
+                removeEntry(c, entry);
+            }
         }
+        armIdleExit();
         return call.createReply(QVariant::fromValue(static_cast<ushort>(state)));
     });
     return 0;
 }
 
-int HelperService::DeleteEntry(const QString& name, QString& status, int& reason) {
-    reason = static_cast<int>(RasReason::EntryMissing);
-    if (!ownsEntry(caller(), name)) {
-        status = noEntry(name);
-        return rascode::kCannotFindPhonebookEntry;
+LinkCounters HelperService::GetCounters(const QDBusObjectPath& link) {
+    const int handle = linkOf(caller(), link);
+    if (handle == 0) {
+        refuse(kInvalidArgument, QStringLiteral("no such link of this client"));
+        return {};
     }
-    authorized(kActionConnect, [this, name](const QDBusMessage& call) {
-        h_.ras->setEntryName(name);
-        const int code = h_.ras->deletePhonebook();
-        if (code == 0) record_.of(call.service()).entries.erase(name);
-        return coded(call, code);
-    });
-    status.clear();
-    reason = 0;
-    return 0;
-}
-
-QString HelperService::GetConnection(int& handle) {
-    handle = 0;
-    const QString who = caller();
-    for (const auto& [h, entry] : record_.of(who).links) {
-        h_.ras->currentStatusEx(h);
-        if (h_.ras->connectState() != kRasQueryFailed) {
-            handle = h;
-            return entry;
-        }
-    }
-    return {};
-}
-
-bool HelperService::GetProjection(int handle, QString& client, QString& server,
-                                  QString& interfaceName) {
-    if (!ownsLink(caller(), handle)) return false;
-    const auto p = h_.ras->ipProjection(handle);
-    if (!p) return false;
-    client = p->clientAddress;
-    server = p->serverAddress;
-    interfaceName = p->interfaceName;
-    return true;
-}
-
-qulonglong HelperService::GetCounters(int handle, qulonglong& received) {
-    received = 0;
-    if (!ownsLink(caller(), handle)) return 0;
     h_.ras->watch(0, handle);
     h_.ras->refreshCounters();
-    received = h_.ras->bytesRcved();
-    return h_.ras->bytesXmited();
+    return {h_.ras->bytesXmited(), h_.ras->bytesRcved()};
 }
 
 }  // namespace zenrun

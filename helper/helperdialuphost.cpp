@@ -1,4 +1,5 @@
-// The L2TP daemon this helper runs, its repair, and the machine-wide dial-up parameter.
+// The L2TP daemon this helper runs, its repair, and the machine-wide L2TP preparation (the
+// dial-up parameters key and its ProhibitIpSec value).
 
 #include <QFileInfo>
 
@@ -11,21 +12,48 @@ namespace zenrun {
 using namespace helperbus;
 
 namespace {
-bool prohibitIpSec(const QString& name) {
-    return name.compare(QLatin1String(kProhibitIpSec), Qt::CaseInsensitive) == 0;
+const QString kKey = QString::fromLatin1(kRasParametersKey);
+const QString kValue = QString::fromLatin1(kProhibitIpSec);
+
+bool prepared(const Registry& machine) {
+    try {
+        return machine.readInteger(Hive::LocalMachine, kKey, kValue).value_or(0) == 1;
+    } catch (const RegistryError&) {
+        return false;  // another type is not 1
+    }
 }
 }  // namespace
 
-QString HelperService::GetDialUpHost(QString& marker, QStringList& services, bool& installed) {
+DialUpHostState HelperService::GetDialUpHost() {
     caller();
     const Services::DialUpHost host = h_.services->dialUpHost();
-    marker = host.marker;
-    services = host.services;
-    installed = host.installed;
-    return host.imageName;
+    return {host.imageName, host.marker, host.services, host.installed,
+            h_.machine->keyExists(Hive::LocalMachine, kKey)};
 }
 
-void HelperService::StopDialUpHost(qlonglong pid) {
+bool HelperService::PrepareL2tp(bool prohibitIpSec) {
+    caller();
+    const bool present = h_.machine->keyExists(Hive::LocalMachine, kKey);
+    const bool was = present && prepared(*h_.machine);
+    // Nothing to change: answered as a read.
+    if (present && (was || !prohibitIpSec)) return was;
+    if (!h_.services->dialUpHost().installed) {
+        refuse(kFailed, QStringLiteral("there is no L2TP daemon on this system"));
+        return false;
+    }
+    authorized(kActionConnect, [this, prohibitIpSec, was](const QDBusMessage& call) {
+        try {
+            h_.machine->createKey(Hive::LocalMachine, kKey);
+            if (prohibitIpSec) h_.machine->writeInteger(Hive::LocalMachine, kKey, kValue, 1);
+        } catch (const RegistryError& e) {
+            return refusal(call, kFailed, QString::fromStdString(e.what()));
+        }
+        return call.createReply(was);
+    });
+    return false;
+}
+
+void HelperService::RepairDialUp(qlonglong pid) {
     caller();
     // Only the daemon this helper started: its image and its configuration path.
     const Services::DialUpHost host = h_.services->dialUpHost();
@@ -34,67 +62,9 @@ void HelperService::StopDialUpHost(qlonglong pid) {
     if (pid <= 1 || image != host.imageName || host.marker.isEmpty() ||
         !line.contains(host.marker))
         return refuse(kInvalidArgument, QStringLiteral("not the L2TP daemon of this service"));
-    authorized(kActionConnect, [this, pid](const QDBusMessage& call) {
+    authorized(kActionConnect, [this, pid, host](const QDBusMessage& call) {
         h_.services->terminate(pid);
-        return call.createReply();
-    });
-}
-
-void HelperService::StartService(const QString& name) {
-    caller();
-    if (!h_.services->dialUpHost().services.contains(name))
-        return refuse(kInvalidArgument, QStringLiteral("not a service of the dial-up host"));
-    authorized(kActionConnect, [this, name](const QDBusMessage& call) {
-        h_.services->startService(name);
-        return call.createReply();
-    });
-}
-
-bool HelperService::GetDialUpParametersKey() {
-    caller();
-    return h_.machine->keyExists(Hive::LocalMachine, QString::fromLatin1(kRasParametersKey));
-}
-
-void HelperService::AddDialUpParametersKey() {
-    caller();
-    authorized(kActionConnect, [this](const QDBusMessage& call) {
-        try {
-            h_.machine->createKey(Hive::LocalMachine, QString::fromLatin1(kRasParametersKey));
-        } catch (const RegistryError& e) {
-            return refusal(call, kFailed, QString::fromStdString(e.what()));
-        }
-        return call.createReply();
-    });
-}
-
-bool HelperService::GetDialUpParameter(const QString& name, int& value) {
-    caller();
-    value = 0;
-    if (!prohibitIpSec(name)) {
-        refuse(kInvalidArgument, QStringLiteral("not a dial-up parameter of this service"));
-        return false;
-    }
-    try {
-        const auto v = h_.machine->readInteger(Hive::LocalMachine,
-                                               QString::fromLatin1(kRasParametersKey), name);
-        value = v.value_or(0);
-        return v.has_value();
-    } catch (const RegistryError&) {
-        return false;  // another type is no number
-    }
-}
-
-void HelperService::SetDialUpParameter(const QString& name, int value) {
-    caller();
-    if (!prohibitIpSec(name) || (value != 0 && value != 1))
-        return refuse(kInvalidArgument, QStringLiteral("not a dial-up parameter value"));
-    authorized(kActionConnect, [this, name, value](const QDBusMessage& call) {
-        try {
-            h_.machine->writeInteger(Hive::LocalMachine, QString::fromLatin1(kRasParametersKey),
-                                     name, value);
-        } catch (const RegistryError& e) {
-            return refusal(call, kFailed, QString::fromStdString(e.what()));
-        }
+        for (const QString& name : host.services) h_.services->startService(name);
         return call.createReply();
     });
 }

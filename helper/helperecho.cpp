@@ -11,20 +11,19 @@ namespace zenrun {
 
 using namespace helperbus;
 
-int HelperService::Echo(const QString& address, int payloadBytes, int ttl, int timeoutMs,
-                        int& rttMs) {
-    rttMs = 0;
+EchoAnswer HelperService::Echo(const QString& address, int payloadBytes, int ttl,
+                               int timeoutMs) {
     const QString who = caller();
     if (QString why = guard::echo(address, payloadBytes, ttl, timeoutMs); !why.isEmpty()) {
         refuse(kInvalidArgument, why);
-        return 0;
+        return {};
     }
     auto& waiting = echoWaiting_[who];
     if (!waiting) waiting = std::make_shared<std::atomic<int>>(0);
     auto rate = echoRate_.try_emplace(who, kMaxEchoesPerSecond).first;
     if (waiting->load() >= kMaxEchoesWaiting || !rate->second.take()) {
         refuse(kLimitExceeded, QStringLiteral("too many echo requests"));
-        return 0;
+        return {};
     }
     setDelayedReply(true);
     const QDBusMessage call = message();
@@ -35,9 +34,10 @@ int HelperService::Echo(const QString& address, int payloadBytes, int ttl, int t
     echoes_->start([=]() mutable {
         const EchoReply r = icmp->echo(address, payloadBytes, ttl, timeoutMs);
         --*count;
-        bus.send(call.createReply({static_cast<int>(r.status), r.rttMs}));
+        bus.send(call.createReply(
+            QVariant::fromValue(EchoAnswer{static_cast<int>(r.status), r.rttMs})));
     });
-    return 0;
+    return {};
 }
 
 }  // namespace zenrun

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "helper1adaptor.h"
 #include "platform/clock.h"
 #include "platform/icmp.h"
 #include "platform/registry.h"
@@ -28,6 +29,8 @@ HelperService::HelperService(HostedServices hosted, std::unique_ptr<Authorizer> 
       watcher_(std::make_unique<QDBusServiceWatcher>()),
       idle_(std::make_unique<QTimer>()),
       echoes_(std::make_unique<QThreadPool>()) {
+    // Owned by this object: the bus hands it the calls of org.zenrun.Helper1.
+    new Helper1Adaptor(this);
     watcher_->setConnection(bus_);
     watcher_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     connect(watcher_.get(), &QDBusServiceWatcher::serviceUnregistered, this,
@@ -40,18 +43,9 @@ HelperService::HelperService(HostedServices hosted, std::unique_ptr<Authorizer> 
     // An echo waits on its own thread; the callers' caps bound how many wait at once.
     echoes_->setMaxThreadCount(4 * kMaxEchoesWaiting);
     h_.ras->onStateChanged = [this](int handle, std::uint16_t state, const QString& reason) {
-        for (const auto& [client, c] : record_.clients())
-            if (c.links.count(handle))
-                emitTo(client, QStringLiteral("StateChanged"),
-                       {handle, QVariant::fromValue(static_cast<ushort>(state)), reason});
+        linkState(handle, state, reason);
     };
-    h_.ras->onLinkEnded = [this](int handle) {
-        for (auto& [client, c] : record_.clients())
-            if (c.links.count(handle)) emitTo(client, QStringLiteral("LinkEnded"), {handle});
-        for (const auto& [client, c] : record_.clients())
-            if (c.links.count(handle)) record_.of(client).links.erase(handle);
-        armIdleExit();
-    };
+    h_.ras->onLinkEnded = [this](int handle) { linkEnded(handle); };
     armIdleExit();
 }
 

@@ -41,12 +41,13 @@ struct HostedServices {
 };
 
 // The object /org/zenrun/Helper1 on the system bus, interface org.zenrun.Helper1
-// (helperapi/org.zenrun.Helper1.xml). Every changing call is put to the authorizer (polkit)
-// first and answered when it has; every value is checked whoever asks. Each client's changes are recorded and
-// undone when the client leaves the bus without ending cleanly.
+// (helperapi/org.zenrun.Helper1.xml; its adaptor is generated). Every changing call is put to
+// the authorizer (polkit) first and answered when it has, but for a client taking back its own
+// routes; every value is checked whoever asks. Each client's changes are recorded and undone
+// when the client leaves the bus without ending cleanly. A client's links have objects of
+// their own, whose signals go to that client alone.
 class HelperService : public QObject, protected QDBusContext {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.zenrun.Helper1")
 public:
     HelperService(HostedServices hosted, std::unique_ptr<Authorizer> authorizer,
                   QDBusConnection bus, const QString& recordPath, int idleExitMs);
@@ -59,35 +60,23 @@ public:
     // start that might never come.
     void undoAll();
 
-public slots:
+    // The calls of org.zenrun.Helper1, as the generated adaptor hands them over. A call that
+    // is refused or answered later returns a value nobody reads.
     QString Version();
 
-    // Routes
-    QList<zenrun::Ipv4Route> GetRouteTable();
+    // Routes (helperroutes.cpp): plans and tables travel as a RouteBlock's bytes, results as
+    // RouteResults' bytes.
+    QByteArray GetRouteTable();
     int GetInterfaceFor(uint gateway);
-    QList<int> AddRoutes(const QList<zenrun::Ipv4Route>& routes);
-    QList<int> DeleteRoutes(const QList<zenrun::Ipv4Route>& routes);
+    QByteArray AddRoutes(const QByteArray& routes);
+    QByteArray DeleteRoutes(const QByteArray& routes);
 
     // Dial-up (helperdialup.cpp)
-    // A failure answers its code, the service's text (English, for logs) and its reason
-    // (RasReason), which the client words in the user's language.
-    int WriteEntry(const QString& name, const zenrun::RasEntry& entry, QString& status,
-                   int& reason);
-    int SetEntryCredentials(const QString& name, const QString& user, const QString& password,
-                            QString& status, int& reason);
-    int GetEntryNameStatus(const QString& name);
-    QString GetEntryServer(const QString& name);
-    int GetDialParams(const QString& name, QString& user, QString& password, QString& status,
-                      int& reason);
-    int Dial(const QString& name, int& handle, QString& status, int& reason);
     // Whether a dial can start here at all (kernel PPP, pppd, pptp or xl2tpd): a read.
-    int CheckDialUp(bool l2tp, QString& status, int& reason);
-    ushort GetLinkState(int handle);
-    ushort HangUp(int handle, int waitMs, int pollMs);
-    int DeleteEntry(const QString& name, QString& status, int& reason);
-    QString GetConnection(int& handle);
-    bool GetProjection(int handle, QString& client, QString& server, QString& interfaceName);
-    qulonglong GetCounters(int handle, qulonglong& received);
+    helperbus::DialAnswer CheckDialUp(bool l2tp);
+    helperbus::Dialled Connect(const QVariantMap& request);
+    ushort Disconnect(const QDBusObjectPath& link);
+    helperbus::LinkCounters GetCounters(const QDBusObjectPath& link);
 
     // DNS
     QList<zenrun::NetAdapter> ListAdapters();
@@ -96,17 +85,13 @@ public slots:
     void SetNameServers(const QString& adapter, const QStringList& servers);
     void RestoreNameServers(const QString& adapter);
 
-    // The L2TP daemon, its repair and the dial-up parameter (helperdialup.cpp)
-    QString GetDialUpHost(QString& marker, QStringList& services, bool& installed);
-    void StopDialUpHost(qlonglong pid);
-    void StartService(const QString& name);
-    bool GetDialUpParametersKey();
-    void AddDialUpParametersKey();
-    bool GetDialUpParameter(const QString& name, int& value);
-    void SetDialUpParameter(const QString& name, int value);
+    // The L2TP daemon, its repair and the machine-wide preparation (helperdialuphost.cpp)
+    helperbus::DialUpHostState GetDialUpHost();
+    bool PrepareL2tp(bool prohibitIpSec);
+    void RepairDialUp(qlonglong pid);
 
     // ICMP echo with the helper's raw socket, for a user the datagram socket is closed to.
-    int Echo(const QString& address, int payloadBytes, int ttl, int timeoutMs, int& rttMs);
+    helperbus::EchoAnswer Echo(const QString& address, int payloadBytes, int ttl, int timeoutMs);
 
     // The client ends cleanly: the DNS servers it set stay set; the rest is undone as usual.
     void StopClient();
@@ -115,8 +100,6 @@ public slots:
     void CancelPending();
 
 signals:
-    void StateChanged(int handle, ushort state, const QString& reason);
-    void LinkEnded(int handle);
     // To the caller of a change: polkit is asking the user (true), or has answered (false).
     void Authorizing(bool asking);
     // To every client: the helper put an adapter's DNS servers back as they were before a
@@ -132,18 +115,27 @@ private:
     void refuse(const char* error, const QString& why);
     QDBusMessage refusal(const QDBusMessage& call, const char* error, const QString& why) const;
     bool ownsEntry(const QString& client, const QString& name) const;
-    bool ownsLink(const QString& client, int handle) const;
+    // The caller's link of that object; 0 when it has none there.
+    int linkOf(const QString& client, const QDBusObjectPath& link) const;
+    // Who dialled a link, and the entry it dialled; empty when nobody.
+    std::pair<QString, QString> ownerOf(int handle) const;
     void emitTo(const QString& client, const QString& name, const QList<QVariant>& args);
+    void emitLink(const QString& client, const QString& entry, const QString& name,
+                  const QList<QVariant>& args);
+    void linkState(int handle, std::uint16_t state, const QString& reason);
+    void linkEnded(int handle);
+    void removeEntry(ClientChanges& c, const QString& name);
     void clientGone(const QString& client);
     void undo(const QString& client, ClientChanges& c);
     void restoreDns(const std::map<QString, QStringList>& before);
     // An adapter's servers as they were before any client still on the bus changed them.
     QStringList serversBefore(const QString& client, const QString& adapter);
     bool anyLink() const;
-    // The reply of a call that answers (code, status, reason).
-    QDBusMessage coded(const QDBusMessage& call, int code) const;
+    helperbus::DialAnswer answer(int code) const;
     void armIdleExit();
     std::vector<Ipv4Route> currentTable();
+    // The routes of a block, refused as a call when over the cap or torn.
+    std::optional<std::vector<Ipv4Route>> plan(const helperbus::RouteBlock& block);
     // An adapter's servers by one of the DNS service's two lists, refused or failed as a call.
     QStringList readServers(const QString& adapter,
                             QStringList (AdapterDns::*list)(const QString&));

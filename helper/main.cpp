@@ -115,8 +115,7 @@ int main(int argc, char** argv) {
         service.undoAll();
         QCoreApplication::quit();
     });
-    if (!bus.registerObject(QString::fromLatin1(helperbus::kPath), &service,
-                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)) {
+    if (!bus.registerObject(QString::fromLatin1(helperbus::kPath), &service)) {
         std::fprintf(stderr, "zenrun-helperd: cannot register the object\n");
         return 1;
     }

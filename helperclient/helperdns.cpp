@@ -3,30 +3,33 @@
 #include <QDBusMetaType>
 
 #include "helperapi/helperwire.h"
+#include "helper1proxy.h"
 #include "helperclient/helperlink.h"
 
 namespace zenrun {
 
 namespace {
-QVariant answered(const HelperLink::Answer& a) {
+template <class T>
+T answered(const HelperLink::Answer& a) {
     if (!a.ok()) throw DnsError(a.text.toStdString());
-    return a.at(0);
+    return a.value<T>();
 }
 }  // namespace
 
 std::vector<NetAdapter> HelperDns::adapters() {
-    const auto list =
-        qdbus_cast<QList<NetAdapter>>(answered(link_.call(QStringLiteral("ListAdapters"))));
+    const auto list = answered<QList<NetAdapter>>(
+        link_.call([](Helper1Proxy& h) { return h.ListAdapters(); }));
     return {list.begin(), list.end()};
 }
 
 QStringList HelperDns::nameServers(const QString& adapter) {
-    return answered(link_.call(QStringLiteral("GetNameServers"), {adapter})).toStringList();
+    return answered<QStringList>(
+        link_.call([&](Helper1Proxy& h) { return h.GetNameServers(adapter); }));
 }
 
 QStringList HelperDns::leaseNameServers(const QString& adapter) {
-    return answered(link_.call(QStringLiteral("GetLeaseNameServers"), {adapter}))
-        .toStringList();
+    return answered<QStringList>(
+        link_.call([&](Helper1Proxy& h) { return h.GetLeaseNameServers(adapter); }));
 }
 
 void HelperDns::setNameServers(const QString& adapter, const QStringList& servers) {
@@ -34,9 +37,8 @@ void HelperDns::setNameServers(const QString& adapter, const QStringList& server
     checkdnsaddresses(servers);
     const HelperLink::Answer a =
         servers.isEmpty()
-            ? link_.call(QStringLiteral("RestoreNameServers"), {adapter}, HelperLink::Wait::Change)
-            : link_.call(QStringLiteral("SetNameServers"), {adapter, servers},
-                         HelperLink::Wait::Change);
+            ? link_.change(QStringLiteral("RestoreNameServers"), {adapter})
+            : link_.change(QStringLiteral("SetNameServers"), {adapter, servers});
     if (!a.ok()) throw DnsError(a.text.toStdString());
 }
 

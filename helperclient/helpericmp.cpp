@@ -1,5 +1,7 @@
 #include "helperclient/helpericmp.h"
 
+#include "helperapi/helperwire.h"
+#include "helper1proxy.h"
 #include "helperclient/helperlink.h"
 
 #include <utility>
@@ -30,8 +32,8 @@ EchoReply HelperIcmp::echo(const QString& address, int payloadBytes, int ttl, in
         }
     }
     const HelperLink::Answer a =
-        link_.call(QStringLiteral("Echo"), {address, payloadBytes, ttl, timeoutMs},
-                   HelperLink::Wait::Read, timeoutMs);
+        link_.call([&](Helper1Proxy& h) { return h.Echo(address, payloadBytes, ttl, timeoutMs); },
+                   timeoutMs);
     // Only a helper that could not be asked (absent or silent) makes the echoes pause and
     // count as unanswered; a refused echo (over the helper's cap, an address it will not
     // take) is that echo's own failure and leaves the line as it was.
@@ -50,10 +52,10 @@ EchoReply HelperIcmp::echo(const QString& address, int payloadBytes, int ttl, in
         if (unreachable) r.reason = a.text;  // Failed: the request could not be sent
         return r;
     }
-    const int status = a.at(0).toInt();
-    if (status == EchoReply::Answered || status == EchoReply::NoAnswer)
-        r.status = static_cast<EchoReply::Status>(status);
-    r.rttMs = a.at(1).toInt();
+    const auto answer = a.value<helperbus::EchoAnswer>();
+    if (answer.status == EchoReply::Answered || answer.status == EchoReply::NoAnswer)
+        r.status = static_cast<EchoReply::Status>(answer.status);
+    r.rttMs = answer.rttMs;
     return r;
 }
 

@@ -5,21 +5,22 @@
 #include <cerrno>
 
 #include "helperapi/helperwire.h"
+#include "helper1proxy.h"
 #include "helperclient/helperlink.h"
 
 namespace zenrun {
 
 std::optional<std::vector<Ipv4Route>> HelperIpHelper::routeTable() {
-    const HelperLink::Answer a = link_.call(QStringLiteral("GetRouteTable"));
+    const HelperLink::Answer a = link_.call([](Helper1Proxy& h) { return h.GetRouteTable(); });
     if (!a.ok()) return std::nullopt;
-    const auto routes = qdbus_cast<QList<Ipv4Route>>(a.at(0));
-    return std::vector<Ipv4Route>(routes.begin(), routes.end());
+    return helperbus::RouteBlock{a.value<QByteArray>()}.routes();
 }
 
 std::optional<int> HelperIpHelper::interfaceFor(std::uint32_t gateway) {
-    const HelperLink::Answer a = link_.call(QStringLiteral("GetInterfaceFor"), {gateway});
-    if (!a.ok() || a.at(0).toInt() <= 0) return std::nullopt;
-    return a.at(0).toInt();
+    const HelperLink::Answer a = link_.call([&](Helper1Proxy& h) { return h.GetInterfaceFor(gateway); });
+    const int ifIndex = a.value<int>();
+    if (!a.ok() || ifIndex <= 0) return std::nullopt;
+    return ifIndex;
 }
 
 int HelperIpHelper::addRoute(const Ipv4Route& route) {
@@ -41,14 +42,11 @@ std::vector<int> HelperIpHelper::deleteRoutes(const std::vector<Ipv4Route>& rout
 std::vector<int> HelperIpHelper::change(const QString& method,
                                         const std::vector<Ipv4Route>& routes) {
     if (routes.empty()) return {};
-    const QList<Ipv4Route> list(routes.begin(), routes.end());
-    const HelperLink::Answer a =
-        link_.call(method, {QVariant::fromValue(list)}, HelperLink::Wait::Change);
+    const HelperLink::Answer a = link_.change(method, {helperbus::RouteBlock::of(routes).bytes});
     std::vector<int> results(routes.size(), EPERM);
     if (!a.ok()) return results;
-    const auto got = qdbus_cast<QList<int>>(a.at(0));
-    for (qsizetype i = 0; i < got.size() && i < static_cast<qsizetype>(results.size()); ++i)
-        results[static_cast<std::size_t>(i)] = got.at(i);
+    const std::vector<int> got = helperbus::RouteResults{a.value<QByteArray>()}.values();
+    for (std::size_t i = 0; i < got.size() && i < results.size(); ++i) results[i] = got[i];
     return results;
 }
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "helper1proxy.h"
 #include "helperapi/helperwire.h"
 #include "helperclient/helperwaits.h"
 #include "platform/notices.h"
@@ -10,6 +11,16 @@
 namespace zenrun {
 
 namespace {
+// The bus's own time-out comes well after ours: the decision is HelperWaits's.
+constexpr int kBusTimeoutMs = HelperWaits::kAskingLimitMs + 2 * HelperWaits::kAnswerMs + 60000;
+
+std::unique_ptr<Helper1Proxy> proxy(const QDBusConnection& bus, int timeoutMs) {
+    auto p = std::make_unique<Helper1Proxy>(QString::fromLatin1(helperbus::kService),
+                                            QString::fromLatin1(helperbus::kPath), bus);
+    p->setTimeout(timeoutMs);
+    return p;
+}
+
 bool onUiThread() {
     return QCoreApplication::instance() &&
            QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -17,11 +28,11 @@ bool onUiThread() {
 }  // namespace
 
 HelperLink::HelperLink(QDBusConnection connection, std::shared_ptr<ServiceNotices> notices)
-    : connection_(std::move(connection)),
+    : connection_((helperbus::registerTypes(), std::move(connection))),
       notices_(std::move(notices)),
-      waits_(std::make_unique<HelperWaits>(connection_, notices_)) {
-    helperbus::registerTypes();
-}
+      reads_(proxy(connection_, kBusTimeoutMs)),
+      checks_(proxy(connection_, HelperWaits::kAnswerMs)),
+      waits_(std::make_unique<HelperWaits>(*reads_, *checks_, notices_)) {}
 
 // A clean end is the assembly's to say (endClient): a destructor may never run.
 HelperLink::~HelperLink() = default;
@@ -78,16 +89,25 @@ HelperLink::Answer HelperLink::problem(Problem p, const QString& text) const {
     return {p, {}, text};
 }
 
-HelperLink::Answer HelperLink::call(const QString& method, const QList<QVariant>& args, Wait wait,
-                                    int patienceMs) const {
-    if (!connection_.isConnected()) return problem(Problem::Unreachable, unreachableText());
-    // After a call the helper left unanswered, the next ones do not wait for it again.
-    if (!waits_->mayCall()) return problem(Problem::NotAnswering, notAnsweringText());
+HelperLink::Answer HelperLink::call(const Send& send, int patienceMs) const {
+    return answer([&] { return send(*reads_); }, false, patienceMs);
+}
+
+HelperLink::Answer HelperLink::change(const QString& method, const QList<QVariant>& args,
+                                      int patienceMs) const {
     QDBusMessage msg = methodCall(method);
     msg.setArguments(args);
     // polkit may ask the user; the helper says so by the flag.
-    msg.setInteractiveAuthorizationAllowed(wait == Wait::Change);
-    const HelperWaits::Result r = waits_->call(msg, wait == Wait::Change, patienceMs);
+    msg.setInteractiveAuthorizationAllowed(true);
+    return answer([&] { return connection_.asyncCall(msg, kBusTimeoutMs); }, true, patienceMs);
+}
+
+HelperLink::Answer HelperLink::answer(const std::function<QDBusPendingCall()>& send, bool change,
+                                      int patienceMs) const {
+    if (!connection_.isConnected()) return problem(Problem::Unreachable, unreachableText());
+    // After a call the helper left unanswered, the next ones do not wait for it again.
+    if (!waits_->mayCall()) return problem(Problem::NotAnswering, notAnsweringText());
+    const HelperWaits::Result r = waits_->call(send, change, patienceMs);
     if (r.end == HelperWaits::End::Cancelled) return {Problem::Cancelled, {}, {}};
     if (r.end == HelperWaits::End::Silent) {
         waits_->silenced();
@@ -126,7 +146,7 @@ void HelperLink::tell(const QString& text) const {
 }
 
 bool HelperLink::probe() const {
-    return call(QStringLiteral("Version")).ok();
+    return call([](Helper1Proxy& h) { return h.Version(); }).ok();
 }
 
 }  // namespace zenrun

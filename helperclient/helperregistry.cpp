@@ -1,5 +1,7 @@
 #include "helperclient/helperregistry.h"
 
+#include "helperapi/helperwire.h"
+#include "helper1proxy.h"
 #include "helperclient/helperlink.h"
 
 namespace zenrun {
@@ -32,15 +34,16 @@ bool HelperRegistry::systemKey(Hive hive, const QString& key) {
 
 bool HelperRegistry::keyExists(Hive hive, const QString& key) const {
     if (!systemKey(hive, key)) return own_->keyExists(hive, key);
-    return link_.call(QStringLiteral("GetDialUpParametersKey")).at(0).toBool();
+    return link_.call([](Helper1Proxy& h) { return h.GetDialUpHost(); })
+        .value<helperbus::DialUpHostState>()
+        .parametersPresent;
 }
 
 void HelperRegistry::createKey(Hive hive, const QString& key) {
     if (!systemKey(hive, key)) return own_->createKey(hive, key);
     // Made once per machine: later starts need not ask polkit for a key that is there.
     if (keyExists(hive, key)) return;
-    const HelperLink::Answer a =
-        link_.call(QStringLiteral("AddDialUpParametersKey"), {}, HelperLink::Wait::Change);
+    const HelperLink::Answer a = link_.change(QStringLiteral("PrepareL2tp"), {false});
     if (!a.ok()) refused(a);
 }
 
@@ -61,9 +64,14 @@ std::optional<qint32> HelperRegistry::readInteger(Hive hive, const QString& key,
                                                   const QString& name) const {
     if (!systemKey(hive, key)) return own_->readInteger(hive, key, name);
     if (!prohibitIpSec(name)) return std::nullopt;
-    const HelperLink::Answer a = link_.call(QStringLiteral("GetDialUpParameter"), {name});
-    if (!a.ok() || !a.at(0).toBool()) return std::nullopt;
-    return a.at(1).toInt();
+    // The value is read only to be made 1 where it is not: the helper does both in one, and
+    // answers as a read when it is 1 already. The write that follows is then done.
+    const HelperLink::Answer a =
+        link_.change(QStringLiteral("PrepareL2tp"), {true});
+    if (a.ok() && a.value<bool>()) return 1;
+    prepared_ = a.ok() ? Prepared::Done : Prepared::Refused;
+    refusal_ = a.text;
+    return std::nullopt;
 }
 
 void HelperRegistry::writeString(Hive hive, const QString& key, const QString& name,
@@ -75,8 +83,18 @@ void HelperRegistry::writeString(Hive hive, const QString& key, const QString& n
 void HelperRegistry::writeInteger(Hive hive, const QString& key, const QString& name,
                                   qint32 value) {
     if (!systemKey(hive, key)) return own_->writeInteger(hive, key, name, value);
-    const HelperLink::Answer a = link_.call(QStringLiteral("SetDialUpParameter"), {name, value},
-                                            HelperLink::Wait::Change);
+    if (!prohibitIpSec(name) || value != 1)
+        throw RegistryError("the dial-up parameters take only ProhibitIpSec = 1");
+    switch (std::exchange(prepared_, Prepared::No)) {
+    case Prepared::Done:
+        return;
+    case Prepared::Refused:
+        throw RegistryError(refusal_.toStdString());
+    case Prepared::No:
+        break;
+    }
+    const HelperLink::Answer a =
+        link_.change(QStringLiteral("PrepareL2tp"), {true});
     if (!a.ok()) refused(a);
 }
 

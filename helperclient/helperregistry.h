@@ -10,7 +10,8 @@ class HelperLink;
 
 // The client's typed values as the desktop user: both hives in the user's own files, except
 // the dial-up service's parameters key, which belongs to the system and is kept by
-// zenrun-helperd. Only that key's existence and its ProhibitIpSec number cross the bus.
+// zenrun-helperd. Only that key's existence and the L2TP preparation (its ProhibitIpSec
+// number made 1) cross the bus.
 class HelperRegistry : public Registry {
 public:
     HelperRegistry(const HelperLink& link, std::unique_ptr<Registry> own);
@@ -34,6 +35,10 @@ public:
 private:
     const HelperLink& link_;
     std::unique_ptr<Registry> own_;
+    // A read of ProhibitIpSec prepared L2TP already, or was refused: the write that follows.
+    enum class Prepared { No, Done, Refused };
+    mutable Prepared prepared_ = Prepared::No;
+    mutable QString refusal_;
 };
 
 }  // namespace zenrun

@@ -1,5 +1,7 @@
 #include "helperclient/helperservices.h"
 
+#include "helperapi/helperwire.h"
+#include "helper1proxy.h"
 #include "helperclient/helperlink.h"
 
 namespace zenrun {
@@ -11,14 +13,10 @@ HelperServices::~HelperServices() = default;
 
 // The daemon is the helper's: its configuration path is the one the helper uses.
 Services::DialUpHost HelperServices::dialUpHost() const {
-    const HelperLink::Answer a = link_.call(QStringLiteral("GetDialUpHost"));
+    const HelperLink::Answer a = link_.call([](Helper1Proxy& h) { return h.GetDialUpHost(); });
     if (!a.ok()) return local_->dialUpHost();
-    DialUpHost h;
-    h.imageName = a.at(0).toString();
-    h.marker = a.at(1).toString();
-    h.services = a.at(2).toStringList();
-    h.installed = a.at(3).toBool();
-    return h;
+    const auto state = a.value<helperbus::DialUpHostState>();
+    return {state.imageName, state.marker, state.services, state.installed};
 }
 
 std::vector<Services::Process> HelperServices::processes() {
@@ -29,12 +27,12 @@ QString HelperServices::commandLine(qint64 pid) {
     return local_->commandLine(pid);
 }
 
+// The repair in one: the helper ends its daemon and starts the host's services again.
 void HelperServices::terminate(qint64 pid) {
-    link_.call(QStringLiteral("StopDialUpHost"), {pid}, HelperLink::Wait::Change);
+    link_.change(QStringLiteral("RepairDialUp"), {pid});
 }
 
-void HelperServices::startService(const QString& name) {
-    link_.call(QStringLiteral("StartService"), {name}, HelperLink::Wait::Change);
-}
+// Started by the repair already.
+void HelperServices::startService(const QString&) {}
 
 }  // namespace zenrun

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "helper1proxy.h"
 #include "helperapi/helperwire.h"
 #include "platform/notices.h"
 
@@ -14,27 +15,20 @@ namespace zenrun {
 
 namespace {
 constexpr int kCheckEveryMs = 200;
-}
+// How often a worker thread, which has no event loop of its own, looks whether its answer came.
+constexpr int kWorkerLookMs = 1;
+}  // namespace
 
-HelperWaits::HelperWaits(QDBusConnection bus, std::shared_ptr<ServiceNotices> notices)
-    : bus_(std::move(bus)), notices_(std::move(notices)) {
+HelperWaits::HelperWaits(Helper1Proxy& helper, Helper1Proxy& check,
+                         std::shared_ptr<ServiceNotices> notices)
+    : checker_(check), notices_(std::move(notices)) {
     clock_.start();
-    const QString service = QString::fromLatin1(helperbus::kService);
-    const QString path = QString::fromLatin1(helperbus::kPath);
-    const QString iface = QString::fromLatin1(helperbus::kInterface);
-    bus_.connect(service, path, iface, QStringLiteral("Authorizing"), this,
-                 SLOT(authorizing(bool)));
-    bus_.connect(service, path, iface, QStringLiteral("NameServersRestored"), this,
-                 SLOT(nameServersRestored(QString, QStringList)));
+    connect(&helper, &Helper1Proxy::Authorizing, this, &HelperWaits::authorizing);
+    connect(&helper, &Helper1Proxy::NameServersRestored, this,
+            &HelperWaits::nameServersRestored);
 }
 
 HelperWaits::~HelperWaits() = default;
-
-QDBusMessage HelperWaits::versionCall() const {
-    return QDBusMessage::createMethodCall(
-        QString::fromLatin1(helperbus::kService), QString::fromLatin1(helperbus::kPath),
-        QString::fromLatin1(helperbus::kInterface), QStringLiteral("Version"));
-}
 
 bool HelperWaits::silentReply(const QDBusMessage& reply) {
     if (reply.type() != QDBusMessage::ErrorMessage) return false;
@@ -44,20 +38,31 @@ bool HelperWaits::silentReply(const QDBusMessage& reply) {
            name == QLatin1String("org.freedesktop.DBus.Error.TimedOut");
 }
 
-HelperWaits::Result HelperWaits::call(const QDBusMessage& msg, bool change, int patienceMs) {
+HelperWaits::Result HelperWaits::call(const std::function<QDBusPendingCall()>& send, bool change,
+                                      int patienceMs) {
     if (QCoreApplication::instance() && QThread::currentThread() == thread())
-        return waitHere(msg, change, patienceMs);
+        return waitHere(send(), change, patienceMs);
     // A worker's call (an echo) is a read: polkit is never asked for it.
-    const QDBusMessage reply =
-        bus_.call(msg, QDBus::Block, (change ? kAskingLimitMs : kAnswerMs) + patienceMs);
+    return waitAway(send(), (change ? kAskingLimitMs : kAnswerMs) + patienceMs);
+}
+
+HelperWaits::Result HelperWaits::waitAway(const QDBusPendingCall& pending, int limitMs) {
+    // The bus's thread completes the call; this thread only looks.
+    QElapsedTimer waited;
+    waited.start();
+    while (!pending.isFinished()) {
+        if (waited.elapsed() >= limitMs) return {End::Silent, {}};
+        QThread::msleep(kWorkerLookMs);
+    }
+    const QDBusMessage reply = pending.reply();
     return {silentReply(reply) ? End::Silent : End::Answered, reply};
 }
 
-HelperWaits::Result HelperWaits::waitHere(const QDBusMessage& msg, bool change, int patienceMs) {
+HelperWaits::Result HelperWaits::waitHere(const QDBusPendingCall& pending, bool change,
+                                          int patienceMs) {
     const qint64 quietLimit = kAnswerMs + patienceMs;
     const qint64 limit = (change ? kAskingLimitMs : kAnswerMs) + patienceMs;
-    // The bus's own time-out comes after ours: the decision is made here.
-    QDBusPendingCallWatcher watcher(bus_.asyncCall(msg, static_cast<int>(limit) + kAnswerMs));
+    QDBusPendingCallWatcher watcher(pending);
     QEventLoop loop;
     Waiting w{&loop, false};
     waiting_.push_back(&w);
@@ -101,7 +106,7 @@ bool HelperWaits::mayCall() {
         check_.reset();
         return true;
     }
-    check_ = bus_.asyncCall(versionCall(), kAnswerMs);
+    check_ = checker_.Version();
     return false;
 }
 
@@ -109,7 +114,7 @@ void HelperWaits::silenced() {
     QMutexLocker lock(&mutex_);
     if (silent_) return;
     silent_ = true;
-    check_ = bus_.asyncCall(versionCall(), kAnswerMs);
+    check_ = checker_.Version();
 }
 
 void HelperWaits::authorizing(bool asking) {

@@ -7,11 +7,13 @@
 #include <QMutex>
 #include <QObject>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QEventLoop;
+class Helper1Proxy;
 
 namespace zenrun {
 
@@ -36,11 +38,13 @@ public:
         QDBusMessage reply;
     };
 
-    HelperWaits(QDBusConnection bus, std::shared_ptr<ServiceNotices> notices);
+    // `helper`'s signals are the helper's news; `check` asks whether a silent helper answers
+    // again (its time-out is kAnswerMs).
+    HelperWaits(Helper1Proxy& helper, Helper1Proxy& check, std::shared_ptr<ServiceNotices> notices);
     ~HelperWaits() override;
 
-    // Sends `msg` and waits for its reply as described above; any thread.
-    Result call(const QDBusMessage& msg, bool change, int patienceMs);
+    // Makes the call and waits for its reply as described above; any thread.
+    Result call(const std::function<QDBusPendingCall()>& send, bool change, int patienceMs);
     // Ends every wait of the user-interface thread under way now, as cancelled; how many.
     int cancel();
     // False while the helper is known to be silent: the call is not sent at all.
@@ -59,10 +63,10 @@ private:
         QEventLoop* loop = nullptr;
         bool cancelled = false;
     };
-    Result waitHere(const QDBusMessage& msg, bool change, int patienceMs);
-    QDBusMessage versionCall() const;
+    Result waitHere(const QDBusPendingCall& pending, bool change, int patienceMs);
+    Result waitAway(const QDBusPendingCall& pending, int limitMs);
 
-    QDBusConnection bus_;
+    Helper1Proxy& checker_;
     std::shared_ptr<ServiceNotices> notices_;
     std::vector<Waiting*> waiting_;  // the user-interface thread's waits, innermost last
     int asking_ = 0;                 // polkit questions the helper says are open

@@ -63,6 +63,8 @@ cat >"$work/bus.conf" <<CONF
   <policy user="root">
     <allow own="org.freedesktop.PolicyKit1"/>
     <allow send_destination="org.freedesktop.PolicyKit1"/>
+    <!-- dbus-monitor, to count what a client asks of the helper (bench/helper_bus.sh) -->
+    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus.Monitoring"/>
   </policy>
   <include>$src/helper/dist/org.zenrun.Helper1.conf</include>
 </busconfig>

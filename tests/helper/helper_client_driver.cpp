@@ -21,7 +21,8 @@
 // Markers on standard output, one a line: "@ routes N", "@ entry", "@ dialled", "@ up",
 // "@ down", "@ text TEXT", "@ relayed 0|1", "@ echo answered N noanswer N failed N",
 // "@ notice TEXT", "@ dns set after MS", "@ STEP MS" (stalled), "@ cancelled after MS",
-// "@ answers after MS", "@ waited", "@ preflight pptp|l2tp CODE REASON TEXT".
+// "@ answers after MS", "@ waited", "@ preflight pptp|l2tp CODE REASON TEXT",
+// "@ connected after MS" (cycle: from the first route to the link up).
 // Exit status 0 when the scenario went as its name says, 1 otherwise.
 
 #include <QApplication>
@@ -113,7 +114,10 @@ bool connectUp(Platform& p, bool l2tp, std::uint32_t gateway, int& handle,
         return false;
     }
     ras.setDialCredentials(QStringLiteral("vazevezoz05\\alice"), QStringLiteral("s3cret"));
-    if (ras.putDialProps(name) != 0) return false;
+    if (ras.putDialProps(name) != 0) {
+        mark(QStringLiteral("text ") + ras.statusStr());
+        return false;
+    }
     mark(QStringLiteral("entry"));
     ras.setEntryName(name);
     if (ras.getDialParams() != 0 || ras.connectEx(handle) != 0) {
@@ -129,7 +133,10 @@ bool connectUp(Platform& p, bool l2tp, std::uint32_t gateway, int& handle,
 int cycle(Platform& p, bool l2tp, std::uint32_t gateway) {
     int handle = 0;
     std::vector<Ipv4Route> added;
+    QElapsedTimer t;
+    t.start();
     if (!connectUp(p, l2tp, gateway, handle, added)) return 1;
+    mark(QStringLiteral("connected after %1").arg(t.elapsed()));
     Ras& ras = *p.ras;
     ras.currentStatusEx(handle);
     ras.watch(1, handle);
@@ -157,7 +164,11 @@ int denied(Platform& p, std::uint32_t gateway) {
         if (r == 0) return 1;
     Ras& ras = *p.ras;
     fillEntry(ras, false);
-    const int code = ras.putAllEntryProps(QStringLiteral("202612121"));
+    // The entry goes to the helper with its credentials: that is where the system says no.
+    const QString name = QStringLiteral("202612121");
+    int code = ras.putAllEntryProps(name);
+    ras.setDialCredentials(QStringLiteral("vazevezoz05\\alice"), QStringLiteral("s3cret"));
+    if (code == 0) code = ras.putDialProps(name);
     mark(QStringLiteral("code %1").arg(code));
     mark(QStringLiteral("text ") + ras.statusStr());
     try {

@@ -16,9 +16,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cerrno>
+#include <functional>
 
 #include "helper/helperservice.h"
 #include "helperapi/helperwire.h"
+#include "helperclient/helperlink.h"
+#include "helperclient/helperras.h"
+#include "helperclient/helperregistry.h"
+#include "platform/notices.h"
 #include "platform/ipv4.h"
 #include "platform/regstore.h"
 #include "platform/sim/simadapterdns.h"
@@ -47,19 +52,22 @@ public:
     }
 };
 
-// The link states a client of the bus hears.
+// The states of a link's object a client of the bus hears.
 class StateListener : public QObject {
     Q_OBJECT
 public:
-    explicit StateListener(QDBusConnection bus) {
-        bus.connect(QString(), QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
-                    QStringLiteral("StateChanged"), this,
-                    SLOT(onStateChanged(int, ushort, QString)));
+    StateListener(QDBusConnection bus, const QString& entry) {
+        bus.connect(QString(), linkPath(entry), QString::fromLatin1(kLinkInterface),
+                    QStringLiteral("StateChanged"), this, SLOT(onStateChanged(ushort, QString)));
+        bus.connect(QString(), linkPath(entry), QString::fromLatin1(kLinkInterface),
+                    QStringLiteral("Up"), this, SLOT(onUp(QVariantMap)));
     }
     QList<ushort> states;
+    QVariantMap projection;
 
 public slots:
-    void onStateChanged(int, ushort state, const QString&) { states << state; }
+    void onStateChanged(ushort state, const QString&) { states << state; }
+    void onUp(const QVariantMap& p) { projection = p; }
 };
 
 std::uint32_t ip(const char* text) { return *parseIpv4(QLatin1StringView(text)); }
@@ -159,9 +167,7 @@ protected:
                                                   dir_.filePath(QStringLiteral("helper.record")),
                                                   600000);
         helper_->cleanUpLeftovers();
-        ASSERT_TRUE(helperBus_.registerObject(QString::fromLatin1(kPath), helper_.get(),
-                                              QDBusConnection::ExportAllSlots |
-                                                  QDBusConnection::ExportAllSignals));
+        ASSERT_TRUE(helperBus_.registerObject(QString::fromLatin1(kPath), helper_.get()));
         ASSERT_TRUE(helperBus_.registerService(QString::fromLatin1(kService)));
     }
 
@@ -211,31 +217,25 @@ protected:
         return true;
     }
 
-    static RasEntry entryTo(const char* server) {
+    static QVariant request(const QString& name, const char* server = "127.0.0.3",
+                            const QString& password = QStringLiteral("s3cret")) {
         RasEntry e;
         e.vpn = true;
         e.deviceType = QStringLiteral("vpn");
         e.phoneNumber = QString::fromLatin1(server);
-        return e;
+        return toRequest({name, e, QStringLiteral("player"), password});
     }
 
-    // Writes entry `name` with its credentials and dials it to the link up; the link's handle.
-    int dialUp(const QDBusConnection& c, const QString& name) {
-        EXPECT_EQ(call(c, "WriteEntry", {name, QVariant::fromValue(entryTo("127.0.0.3"))})
-                      .arguments()
-                      .value(0),
-                  0);
-        EXPECT_EQ(call(c, "SetEntryCredentials",
-                       {name, QStringLiteral("player"), QStringLiteral("s3cret")})
-                      .arguments()
-                      .value(0),
-                  0);
-        const QDBusMessage dial = call(c, "Dial", {name});
-        EXPECT_EQ(dial.arguments().value(0), 0) << dial.arguments().value(2).toString().toStdString();
-        const int handle = dial.arguments().value(1).toInt();
+    // Writes entry `name` with its credentials and dials it to the link up; the link's object.
+    QDBusObjectPath dialUp(const QDBusConnection& c, const QString& name) {
+        const QDBusMessage reply = call(c, "Connect", {request(name)});
+        const auto d = qdbus_cast<Dialled>(reply.arguments().value(0));
+        EXPECT_EQ(d.code, 0) << reply.errorMessage().toStdString() << d.status.toStdString();
         sims_.clock->advance(3000);
-        return handle;
+        return d.link;
     }
+
+    static QVariant object(const QDBusObjectPath& p) { return QVariant::fromValue(p); }
 
     QTemporaryDir dir_;
     QProcess bus_;
@@ -247,12 +247,20 @@ protected:
     std::unique_ptr<HelperService> helper_;
 };
 
-QVariant routes(const QList<Ipv4Route>& list) { return QVariant::fromValue(list); }
+QVariant routes(const std::vector<Ipv4Route>& list) { return RouteBlock::of(list).bytes; }
+std::vector<int> results(const QDBusMessage& reply) {
+    return RouteResults{reply.arguments().value(0).toByteArray()}.values();
+}
 
 TEST_F(HelperServiceTest, EveryValueIsCheckedBeforeTheAuthorizerIsAskedOrAnythingChanges) {
     const QDBusConnection c = client(QStringLiteral("checked"));
-    QList<Ipv4Route> tooMany;
-    for (int i = 0; i <= kMaxRoutesPerCall; ++i) tooMany << ourRoute("127.10.0.0");
+    const std::vector<Ipv4Route> tooMany(kMaxRoutesPerCall + 1, ourRoute("127.10.0.0"));
+    QVariantMap unknownKey = request(QStringLiteral("1001")).toMap();
+    unknownKey.insert(QStringLiteral("plugin"), QStringLiteral("/tmp/x.so"));
+    QVariantMap noPassword = request(QStringLiteral("1001")).toMap();
+    noPassword.remove(QString::fromLatin1(request::kPassword));
+    QVariantMap wrongType = request(QStringLiteral("1001")).toMap();
+    wrongType.insert(QString::fromLatin1(request::kServer), 7);
     Ipv4Route noMark = ourRoute("127.11.0.0");
     noMark.protocol = 4;
     struct Case {
@@ -261,26 +269,27 @@ TEST_F(HelperServiceTest, EveryValueIsCheckedBeforeTheAuthorizerIsAskedOrAnythin
         const char* error;
     };
     const Case cases[] = {
-        {"WriteEntry", {QStringLiteral("../x"), QVariant::fromValue(entryTo("127.0.0.3"))},
+        {"Connect", {request(QStringLiteral("../x"))}, kInvalidArgument},
+        {"Connect", {request(QStringLiteral("1001"), "a b;c")}, kInvalidArgument},
+        {"Connect", {request(QStringLiteral("1001"), "127.0.0.3", QStringLiteral("a\nb"))},
          kInvalidArgument},
-        {"WriteEntry", {QStringLiteral("1001"), QVariant::fromValue(entryTo("a b;c"))},
+        {"Connect", {unknownKey}, kInvalidArgument},
+        {"Connect", {noPassword}, kInvalidArgument},
+        {"Connect", {wrongType}, kInvalidArgument},
+        {"Disconnect", {object(QDBusObjectPath(linkPath(QStringLiteral("1001"))))},
          kInvalidArgument},
-        {"SetEntryCredentials",
-         {QStringLiteral("1001"), QStringLiteral("player"), QStringLiteral("pw")},
-         kInvalidArgument},  // no such entry of this client
-        {"Dial", {QStringLiteral("1001")}, kInvalidArgument},
-        {"HangUp", {7, 100, 10}, kInvalidArgument},
+        {"GetCounters", {object(QDBusObjectPath(linkPath(QStringLiteral("1001"))))},
+         kInvalidArgument},
         {"AddRoutes", {routes(tooMany)}, kLimitExceeded},
+        {"AddRoutes", {QByteArray(27, 'x')}, kInvalidArgument},
+        {"DeleteRoutes", {QByteArray(29, 'x')}, kInvalidArgument},
         {"SetNameServers", {kAdapter, QStringList{QStringLiteral("not-an-address")}},
          kInvalidArgument},
         {"SetNameServers", {QStringLiteral("../eth0"), kClientServers}, kInvalidArgument},
         {"RestoreNameServers", {QStringLiteral("eth 0")}, kInvalidArgument},
         {"Echo", {QStringLiteral("127.0.0.1"), 70000, 64, 1000}, kInvalidArgument},
         {"Echo", {QStringLiteral("localhost"), 32, 64, 1000}, kInvalidArgument},
-        {"StopDialUpHost", {qlonglong{1}}, kInvalidArgument},
-        {"StartService", {QStringLiteral("ssh")}, kInvalidArgument},
-        {"SetDialUpParameter", {QStringLiteral("Other"), 1}, kInvalidArgument},
-        {"SetDialUpParameter", {QStringLiteral("ProhibitIpSec"), 2}, kInvalidArgument},
+        {"RepairDialUp", {qlonglong{1}}, kInvalidArgument},
     };
     for (const Case& k : cases) {
         const QDBusMessage reply = call(c, k.method, k.args);
@@ -291,7 +300,7 @@ TEST_F(HelperServiceTest, EveryValueIsCheckedBeforeTheAuthorizerIsAskedOrAnythin
     // A route without our mark is taken apart from the rest of its call, not refused whole.
     const QDBusMessage mixed =
         call(c, "AddRoutes", {routes({noMark, ourRoute("127.12.0.0")})});
-    EXPECT_EQ(qdbus_cast<QList<int>>(mixed.arguments().value(0)), (QList<int>{EINVAL, 0}));
+    EXPECT_EQ(results(mixed), (std::vector<int>{EINVAL, 0}));
     EXPECT_EQ(authorizer_->asked, 1);  // only for that last call
     EXPECT_TRUE(sims_.ras->phonebook().empty());
     EXPECT_TRUE(sims_.dns->writes().isEmpty());
@@ -305,11 +314,10 @@ TEST_F(HelperServiceTest, AChangeTheAuthorizerRefusesIsNotMade) {
           std::pair{Authorizer::Answer::NoAuthority, "polkit could not be asked"}}) {
         authorizer_->answer = answer;
         for (const auto& [method, args] :
-             {std::pair{"WriteEntry", QList<QVariant>{QStringLiteral("1001"),
-                                                      QVariant::fromValue(entryTo("127.0.0.3"))}},
+             {std::pair{"Connect", QList<QVariant>{request(QStringLiteral("1001"))}},
               std::pair{"AddRoutes", QList<QVariant>{routes({ourRoute("127.10.0.0")})}},
               std::pair{"SetNameServers", QList<QVariant>{kAdapter, kClientServers}},
-              std::pair{"AddDialUpParametersKey", QList<QVariant>{}}}) {
+              std::pair{"PrepareL2tp", QList<QVariant>{true}}}) {
             const QDBusMessage reply = call(c, method, args);
             EXPECT_EQ(reply.errorName(), QString::fromLatin1(kNotAuthorized)) << method;
             EXPECT_EQ(reply.errorMessage(), QString::fromLatin1(why)) << method;
@@ -318,55 +326,236 @@ TEST_F(HelperServiceTest, AChangeTheAuthorizerRefusesIsNotMade) {
     EXPECT_TRUE(sims_.ras->phonebook().empty());
     EXPECT_FALSE(inTable(sims_.routes->routes(), ourRoute("127.10.0.0")));
     EXPECT_EQ(sims_.dns->nameServers(kAdapter), kSystemServers);
-    EXPECT_FALSE(call(c, "GetDialUpParametersKey").arguments().value(0).toBool());
+    EXPECT_FALSE(qdbus_cast<DialUpHostState>(call(c, "GetDialUpHost").arguments().value(0))
+                     .parametersPresent);
 }
 
 TEST_F(HelperServiceTest, AClientReachesOnlyWhatItMade) {
     const QDBusConnection owner = client(QStringLiteral("owner"));
     const QDBusConnection other = client(QStringLiteral("other"));
     const QString name = QStringLiteral("1001");
-    StateListener ownerHears(owner);
-    StateListener otherHears(other);
-    const int handle = dialUp(owner, name);
-    ASSERT_NE(handle, 0);
+    StateListener ownerHears(owner, name);
+    StateListener otherHears(other, name);
+    const QDBusObjectPath link = dialUp(owner, name);
+    ASSERT_EQ(link.path(), linkPath(name));
     const Ipv4Route route = ourRoute("127.10.0.0");
-    ASSERT_EQ(qdbus_cast<QList<int>>(call(owner, "AddRoutes", {routes({route})}).arguments()[0]),
-              QList<int>{0});
+    ASSERT_EQ(results(call(owner, "AddRoutes", {routes({route})})),
+              std::vector<int>{0});
 
-    // The owner sees its link; the other client sees nothing of it and changes nothing.
-    EXPECT_EQ(call(owner, "GetLinkState", {handle}).arguments().value(0).value<ushort>(),
-              kRasConnected);
-    EXPECT_EQ(call(other, "GetLinkState", {handle}).arguments().value(0).value<ushort>(),
-              kRasQueryFailed);
-    EXPECT_FALSE(call(other, "GetProjection", {handle}).arguments().value(0).toBool());
-    EXPECT_TRUE(call(other, "GetEntryServer", {name}).arguments().value(0).toString().isEmpty());
-    const QDBusMessage params = call(other, "GetDialParams", {name});
-    EXPECT_EQ(params.arguments().value(0), rascode::kCannotFindPhonebookEntry);
-    EXPECT_TRUE(params.arguments().value(2).toString().isEmpty());  // no password
-    EXPECT_EQ(call(other, "DeleteEntry", {name}).arguments().value(0),
-              rascode::kCannotFindPhonebookEntry);
+    // A link's states and addresses go to its owner alone; the entry and its password are
+    // gone once the link is up.
+    EXPECT_TRUE(eventually([&] { return ownerHears.states.contains(kRasConnected); }));
+    EXPECT_FALSE(ownerHears.projection.value(QStringLiteral("client")).toString().isEmpty());
+    EXPECT_TRUE(eventually([&] { return sims_.ras->phonebook().empty(); }));
+    EXPECT_TRUE(otherHears.states.isEmpty());
+
+    // The other client counts, hangs up and dials nothing of it, nor routes it did not add.
     for (const auto& [method, args] :
-         {std::pair{"WriteEntry",
-                    QList<QVariant>{name, QVariant::fromValue(entryTo("127.0.0.4"))}},
-          std::pair{"SetEntryCredentials", QList<QVariant>{name, QStringLiteral("x"),
-                                                           QStringLiteral("y")}},
-          std::pair{"Dial", QList<QVariant>{name}},
-          std::pair{"HangUp", QList<QVariant>{handle, 100, 10}}})
+         {std::pair{"GetCounters", QList<QVariant>{object(link)}},
+          std::pair{"Disconnect", QList<QVariant>{object(link)}},
+          std::pair{"Connect", QList<QVariant>{request(name, "127.0.0.4")}}})
         EXPECT_EQ(call(other, method, args).errorName(), QString::fromLatin1(kInvalidArgument))
             << method;
-    EXPECT_EQ(qdbus_cast<QList<int>>(call(other, "DeleteRoutes", {routes({route})}).arguments()[0]),
-              QList<int>{EPERM});
-
-    EXPECT_EQ(sims_.ras->phonebook().at(name).entry.phoneNumber, QStringLiteral("127.0.0.3"));
-    EXPECT_EQ(sims_.ras->phonebook().at(name).password, QStringLiteral("s3cret"));
+    EXPECT_EQ(results(call(other, "DeleteRoutes", {routes({route})})),
+              std::vector<int>{EPERM});
+    const int handle = sims_.ras->getConnection().handle;
+    ASSERT_NE(handle, 0);
     EXPECT_TRUE(sims_.ras->connection(handle)->up);
     EXPECT_TRUE(inTable(sims_.routes->routes(), route));
-    // A link's states go to its owner alone.
-    EXPECT_TRUE(eventually([&] { return ownerHears.states.contains(kRasConnected); }));
-    EXPECT_TRUE(otherHears.states.isEmpty());
-    EXPECT_NE(call(owner, "HangUp", {handle, 1000, 10}).arguments().value(0).value<ushort>(),
+
+    EXPECT_EQ(call(owner, "GetCounters", {object(link)}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_NE(call(owner, "Disconnect", {object(link)}).arguments().value(0).value<ushort>(),
               kRasConnected);
     EXPECT_FALSE(sims_.ras->connection(handle)->up);
+    // Hung up: no longer the owner's either.
+    EXPECT_EQ(call(owner, "GetCounters", {object(link)}).errorName(),
+              QString::fromLatin1(kInvalidArgument));
+    // Taking back its own routes is not put to polkit: leaving the bus would undo them too.
+    authorizer_->answer = Authorizer::Answer::Denied;
+    EXPECT_EQ(results(call(owner, "DeleteRoutes", {routes({route})})),
+              std::vector<int>{0});
+    EXPECT_FALSE(inTable(sims_.routes->routes(), route));
+}
+
+TEST_F(HelperServiceTest, TheEntryAndItsPasswordGoOnceTheDialIsOver) {
+    const QDBusConnection c = client(QStringLiteral("dialler"));
+    struct Case {
+        const char* what;
+        std::function<void()> before;  // how the dial-up service will answer
+        std::function<void()> after;   // what happens to the dial once it started
+        const char* error;             // Connect refused with it
+        int code;                      // or answered with it (0: the link's object)
+        bool linkKept;
+    };
+    const Case cases[] = {
+        {"up", [] {}, [&] { sims_.clock->advance(3000); }, nullptr, 0, true},
+        {"dial error", [] {}, [&] { sims_.ras->notify(sims_.ras->lastHandle(), 691); }, nullptr,
+         0, false},
+        {"cannot start",
+         [&] { sims_.ras->failNextConnect(633, QStringLiteral("no pppd"), RasReason::PppdMissing); },
+         [] {}, nullptr, 633, false},
+        {"cannot write", [&] { sims_.ras->failNextPut(624, QStringLiteral("disk full")); }, [] {},
+         kFailed, 0, false},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString name = QStringLiteral("200%1").arg(++n);
+        k.before();
+        const QDBusMessage reply = call(c, "Connect", {request(name)});
+        k.after();
+        if (k.error) {
+            EXPECT_EQ(reply.errorName(), QString::fromLatin1(k.error));
+        } else {
+            const auto d = qdbus_cast<Dialled>(reply.arguments().value(0));
+            EXPECT_EQ(d.code, k.code);
+            EXPECT_EQ(d.link.path(), k.code == 0 ? linkPath(name) : QStringLiteral("/"));
+        }
+        EXPECT_TRUE(eventually([&] { return sims_.ras->phonebook().empty(); }));
+        const QDBusMessage counted =
+            call(c, "GetCounters", {object(QDBusObjectPath(linkPath(name)))});
+        EXPECT_EQ(counted.type() == QDBusMessage::ReplyMessage, k.linkKept);
+    }
+}
+
+// The client's dial-up on top of the calls: the platform interface as the connect logic
+// drives it, each outcome where that logic looks for it.
+TEST_F(HelperServiceTest, TheClientsDialUpKeepsItsShapeOverTheCalls) {
+    const HelperLink link(client(QStringLiteral("ras")), std::make_shared<ServiceNotices>());
+    HelperRas ras(link);
+    int ended = 0;
+    ras.onLinkEnded = [&](int) { ++ended; };
+    const auto write = [&](const QString& name, const char* server) {
+        ras.pppDefault();
+        ras.entry().vpn = true;
+        ras.entry().phoneNumber = QString::fromLatin1(server);
+        EXPECT_EQ(ras.putAllEntryProps(name), 0);
+        ras.setDialCredentials(QStringLiteral("player"), QStringLiteral("s3cret"));
+        return ras.putDialProps(name);
+    };
+
+    // Up: the password never comes back; states, addresses and counts are the link's.
+    ASSERT_EQ(write(QStringLiteral("3001"), "127.0.0.3"), 0);
+    ras.setEntryName(QStringLiteral("3001"));
+    ASSERT_EQ(ras.getDialParams(), 0);
+    EXPECT_EQ(ras.dialUser(), QStringLiteral("player"));
+    EXPECT_TRUE(ras.dialPassword().isEmpty());
+    int handle = 0;
+    ASSERT_EQ(ras.connectEx(handle), 0);
+    sims_.clock->advance(3000);
+    EXPECT_TRUE(eventually([&] { return ras.connectState() == kRasConnected; }));
+    EXPECT_TRUE(ras.ipProjection(handle).has_value());
+    EXPECT_EQ(ras.getConnection().handle, handle);
+    sims_.ras->setTraffic(sims_.ras->lastHandle(), 700, 900);
+    ras.watch(0, handle);
+    ras.refreshCounters();
+    EXPECT_EQ(ras.bytesXmited(), 700u);
+    EXPECT_EQ(ras.deletePhonebook(), 0);
+    EXPECT_EQ(ras.phoneNumberOf(QStringLiteral("3001")), QString());
+    // A drop reaches onLinkEnded; a later query finds no link.
+    sims_.ras->dropLink(sims_.ras->lastHandle());
+    EXPECT_TRUE(eventually([&] { return ended == 1; }));
+    ras.currentStatusEx(handle);
+    EXPECT_EQ(ras.connectState(), kRasQueryFailed);
+
+    // The failures: where the connect logic reads them, with their code and reason.
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        const char* server;
+        int entryCode;  // putDialProps
+        int dialCode;   // connectEx
+        RasReason reason;
+    };
+    const Case cases[] = {
+        {"refused server", [] {}, "a b;c", rascode::kCannotLoadString, 0, RasReason::RefusedValue},
+        {"polkit says no", [&] { authorizer_->answer = Authorizer::Answer::Denied; }, "127.0.0.3",
+         rascode::kNotAuthorized, 0, RasReason::Unknown},
+        {"cannot start",
+         [&] { sims_.ras->failNextConnect(633, QStringLiteral("no pppd"), RasReason::PppdMissing); },
+         "127.0.0.3", 0, 633, RasReason::PppdMissing},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        authorizer_->answer = Authorizer::Answer::Allowed;
+        k.before();
+        const QString name = QStringLiteral("310%1").arg(++n);
+        const int code = write(name, k.server);
+        EXPECT_EQ(code, k.entryCode);
+        if (code == 0) {
+            ras.setEntryName(name);
+            ASSERT_EQ(ras.getDialParams(), 0);
+            int h = 0;
+            EXPECT_EQ(ras.connectEx(h), k.dialCode);
+        }
+        EXPECT_EQ(ras.statusReason(), k.reason);
+        EXPECT_FALSE(ras.statusStr().isEmpty());
+    }
+
+    // A dial that fails later: its error is the state, its reason the status text.
+    authorizer_->answer = Authorizer::Answer::Allowed;
+    ASSERT_EQ(write(QStringLiteral("3201"), "127.0.0.3"), 0);
+    ras.setEntryName(QStringLiteral("3201"));
+    ASSERT_EQ(ras.connectEx(handle), 0);
+    sims_.ras->notify(sims_.ras->lastHandle(), 691);
+    EXPECT_TRUE(eventually([&] { return ras.connectState() == 691; }));
+    EXPECT_TRUE(eventually([&] { return sims_.ras->phonebook().empty(); }));
+    ras.disconnectEx(handle);
+    EXPECT_EQ(ras.connectState(), kRasQueryFailed);
+}
+
+TEST_F(HelperServiceTest, TheL2tpPreparationAsksOnlyWhenItChangesSomething) {
+    const QDBusConnection c = client(QStringLiteral("l2tp"));
+    const auto present = [&] {
+        return qdbus_cast<DialUpHostState>(call(c, "GetDialUpHost").arguments().value(0))
+            .parametersPresent;
+    };
+    EXPECT_FALSE(present());
+    // The key alone (the components made), then the value, then nothing more to do.
+    EXPECT_FALSE(call(c, "PrepareL2tp", {false}).arguments().value(0).toBool());
+    EXPECT_TRUE(present());
+    EXPECT_EQ(authorizer_->asked, 1);
+    EXPECT_FALSE(call(c, "PrepareL2tp", {true}).arguments().value(0).toBool());
+    EXPECT_EQ(authorizer_->asked, 2);
+    EXPECT_TRUE(call(c, "PrepareL2tp", {true}).arguments().value(0).toBool());
+    EXPECT_EQ(authorizer_->asked, 2);
+}
+
+// The client's L2TP preparation over the calls, as its connect logic reads and writes the
+// machine-wide value: the first use prepares (one question to polkit), the next finds it done.
+TEST_F(HelperServiceTest, TheClientsL2tpPreparationKeepsItsShapeOverTheCalls) {
+    const HelperLink link(client(QStringLiteral("l2tp-client")), std::make_shared<ServiceNotices>());
+    HelperRegistry machine(link, std::make_unique<RegStore>());
+    const QString key = QString::fromLatin1(kRasParametersKey);
+    const QString value = QString::fromLatin1(kProhibitIpSec);
+
+    EXPECT_FALSE(machine.keyExists(Hive::LocalMachine, key));
+    machine.createKey(Hive::LocalMachine, key);  // the dial-up components made at start
+    EXPECT_TRUE(machine.keyExists(Hive::LocalMachine, key));
+    EXPECT_EQ(authorizer_->asked, 1);
+
+    // First use: not prepared yet; the write that follows is the preparation already done.
+    EXPECT_FALSE(machine.readInteger(Hive::LocalMachine, key, value).has_value());
+    EXPECT_NO_THROW(machine.writeInteger(Hive::LocalMachine, key, value, 1));
+    EXPECT_EQ(authorizer_->asked, 2);
+    // Then prepared: read as such, with no question; the repair's write asks nothing either.
+    EXPECT_EQ(machine.readInteger(Hive::LocalMachine, key, value), 1);
+    EXPECT_NO_THROW(machine.writeInteger(Hive::LocalMachine, key, QStringLiteral("ProhibitIPSec"), 1));
+    EXPECT_EQ(authorizer_->asked, 2);
+    EXPECT_THROW(machine.writeInteger(Hive::LocalMachine, key, value, 0), RegistryError);
+}
+
+TEST_F(HelperServiceTest, APreparationPolkitRefusesFailsAtTheClientsWrite) {
+    authorizer_->answer = Authorizer::Answer::Denied;
+    const HelperLink link(client(QStringLiteral("l2tp-refused")), std::make_shared<ServiceNotices>());
+    HelperRegistry machine(link, std::make_unique<RegStore>());
+    const QString key = QString::fromLatin1(kRasParametersKey);
+    const QString value = QString::fromLatin1(kProhibitIpSec);
+    EXPECT_THROW(machine.createKey(Hive::LocalMachine, key), RegistryError);
+    EXPECT_FALSE(machine.readInteger(Hive::LocalMachine, key, value).has_value());
+    EXPECT_THROW(machine.writeInteger(Hive::LocalMachine, key, value, 1), RegistryError);
+    EXPECT_FALSE(machine.keyExists(Hive::LocalMachine, key));
 }
 
 TEST_F(HelperServiceTest, WhatAVanishedClientChangedIsUndone) {
@@ -379,7 +568,8 @@ TEST_F(HelperServiceTest, WhatAVanishedClientChangedIsUndone) {
         int handle = 0;
         {  // the connection closes when its last handle goes
             const QDBusConnection c = client(who);
-            handle = dialUp(c, name);
+            dialUp(c, name);
+            handle = sims_.ras->getConnection().handle;
             call(c, "AddRoutes", {routes({route})});
             EXPECT_EQ(call(c, "SetNameServers", {kAdapter, kClientServers}).type(),
                       QDBusMessage::ReplyMessage);
@@ -398,8 +588,8 @@ TEST_F(HelperServiceTest, WhatAVanishedClientChangedIsUndone) {
 TEST_F(HelperServiceTest, AHelperThatWasKilledLeavesItsChangesForTheNextToUndo) {
     const QDBusConnection c = client(QStringLiteral("client"));
     const Ipv4Route route = ourRoute("127.10.0.0");
-    ASSERT_EQ(qdbus_cast<QList<int>>(call(c, "AddRoutes", {routes({route})}).arguments()[0]),
-              QList<int>{0});
+    ASSERT_EQ(results(call(c, "AddRoutes", {routes({route})})),
+              std::vector<int>{0});
     ASSERT_EQ(call(c, "SetNameServers", {kAdapter, kClientServers}).type(),
               QDBusMessage::ReplyMessage);
     const std::vector<Ipv4Route> table = sims_.routes->routes();
@@ -416,10 +606,12 @@ TEST_F(HelperServiceTest, AnEchoIsAnsweredOnTheServicesThread) {
     const QDBusConnection c = client(QStringLiteral("echo"));
     const QDBusMessage answered = call(c, "Echo", {QStringLiteral("127.0.0.1"), 32, 64, 1000});
     ASSERT_EQ(answered.type(), QDBusMessage::ReplyMessage) << answered.errorMessage().toStdString();
-    EXPECT_EQ(answered.arguments().value(0), static_cast<int>(EchoReply::Answered));
-    EXPECT_EQ(answered.arguments().value(1), 7);
+    const auto echo = qdbus_cast<EchoAnswer>(answered.arguments().value(0));
+    EXPECT_EQ(echo.status, static_cast<int>(EchoReply::Answered));
+    EXPECT_EQ(echo.rttMs, 7);
     const QDBusMessage silent = call(c, "Echo", {QStringLiteral("127.0.0.9"), 32, 64, 1000});
-    EXPECT_EQ(silent.arguments().value(0), static_cast<int>(EchoReply::NoAnswer));
+    EXPECT_EQ(qdbus_cast<EchoAnswer>(silent.arguments().value(0)).status,
+              static_cast<int>(EchoReply::NoAnswer));
 }
 
 }  // namespace

@@ -96,6 +96,8 @@ def put(buf, t, v):
         vt, vv = v
         put(buf, 'g', vt)
         put(buf, vt, vv)
+    elif c == 'a' and t == 'ay' and isinstance(v, (bytes, bytearray)):
+        buf.extend(struct.pack('<I', len(v)) + bytes(v))
     elif c == 'a':
         at = t[1:]
         at_len = len(buf)
@@ -156,6 +158,7 @@ class Wire:
         self.answers = {}
         # What this client made on the helper, as far as the storm knows.
         self.entries, self.links, self.dns, self.stopped = [], [], False, False
+        self.signals = []
         uid = str(os.getuid()).encode().hex().encode()
         self.sock.sendall(b'\0AUTH EXTERNAL ' + uid + b'\r\n')
         line = self._line()
@@ -227,7 +230,25 @@ class Wire:
                 return None
             if m['type'] in (METHOD_RETURN, ERROR) and m.get('reply_serial'):
                 self.answers[m['reply_serial']] = m
+            elif m['type'] == SIGNAL:
+                self.signals.append(m)
         return self.answers.pop(serial)
+
+    def wait_signal(self, wanted, timeout):
+        """The first signal to this client that `wanted` takes, or None."""
+        end = time.monotonic() + timeout
+        while True:
+            for m in self.signals:
+                if wanted(m):
+                    self.signals.remove(m)
+                    return m
+            m = self.read(max(0.0, end - time.monotonic()))
+            if m is None:
+                return None
+            if m['type'] == SIGNAL:
+                self.signals.append(m)
+            elif m.get('reply_serial'):
+                self.answers[m['reply_serial']] = m
 
     def close(self):
         try:
@@ -335,12 +356,36 @@ class Values:
         n = self.pick(0, 1, 2, 3, 5, 20)
         return [self.route(good=allowed and self.r.random() < 0.4) for _ in range(n)]
 
-    def entry(self, good=False):
+    def request(self, name, good=False):
+        """Connect's a{sv}: a dial of our own, or one with random, missing, unknown keys and
+        values of the wrong type."""
+        r = {'entry': ('s', name), 'server': ('s', '127.0.0.9'), 'user': ('s', 'hostile'),
+             'password': ('s', 's3cret'), 'protocol': ('s', 'pptp'),
+             'vpn': ('b', 1), 'deviceType': ('s', 'vpn'),
+             'deviceName': ('s', 'WAN Miniport (PPTP)'), 'options': ('u', 0),
+             'encryption': ('s', 'optional'), 'pppFraming': ('b', 1), 'tcpIpOnly': ('b', 1)}
         if good:
-            return (True, 'vpn', self.pick('WAN Miniport (PPTP)', 'WAN Miniport (L2TP)'), 0,
-                    '127.0.0.9', 0, 0, True, True)
-        return (self.r.random() < 0.5, self.text(), self.text(), self.i32(), self.text(),
-                self.u32(), self.i32(), self.r.random() < 0.5, self.r.random() < 0.5)
+            # PPTP only: one L2TP link at a time is the dial-up service's rule, and the
+            # legitimate client's L2TP dial must find none of ours.
+            return r
+        for _ in range(self.r.randrange(1, 4)):
+            k = self.r.randrange(4)
+            key = self.r.choice(list(r))
+            if k == 0:
+                r[key] = ('s', self.text())
+            elif k == 1:
+                r.pop(key, None)
+            elif k == 2:
+                r[self.text()] = ('s', self.text())
+            else:
+                r[key] = self.r.choice([('i', self.i32()), ('as', [self.text()]), ('u', 7)])
+        return r
+
+    def link(self, own):
+        if own and self.r.random() < 0.6:
+            return self.r.choice(own)
+        return self.pick('/', PATH, PATH + '/link/e202612121', PATH + '/link/e202612122',
+                         PATH + '/link/e1', PATH + '/link')
 
     def entry_name(self, own):
         if own and self.r.random() < 0.6:
@@ -362,16 +407,17 @@ class Values:
 
 
 METHODS = {
-    'Version': '', 'GetRouteTable': '', 'GetInterfaceFor': 'u', 'AddRoutes': 'a(uuuiiii)',
-    'DeleteRoutes': 'a(uuuiiii)', 'WriteEntry': 's(bssisuibb)', 'SetEntryCredentials': 'sss',
-    'GetEntryNameStatus': 's', 'GetEntryServer': 's', 'GetDialParams': 's', 'Dial': 's',
-    'CheckDialUp': 'b', 'GetLinkState': 'i', 'HangUp': 'iii', 'DeleteEntry': 's',
-    'GetConnection': '', 'GetProjection': 'i', 'GetCounters': 'i', 'ListAdapters': '',
-    'GetNameServers': 's', 'GetLeaseNameServers': 's', 'SetNameServers': 'sas',
-    'RestoreNameServers': 's', 'GetDialUpHost': '', 'StopDialUpHost': 'x', 'StartService': 's',
-    'GetDialUpParametersKey': '', 'AddDialUpParametersKey': '', 'GetDialUpParameter': 's',
-    'SetDialUpParameter': 'si', 'Echo': 'siii', 'StopClient': '', 'CancelPending': '',
+    'Version': '', 'GetRouteTable': '', 'GetInterfaceFor': 'u', 'AddRoutes': 'ay',
+    'DeleteRoutes': 'ay', 'CheckDialUp': 'b', 'Connect': 'a{sv}', 'Disconnect': 'o',
+    'GetCounters': 'o', 'ListAdapters': '', 'GetNameServers': 's', 'GetLeaseNameServers': 's',
+    'SetNameServers': 'sas', 'RestoreNameServers': 's', 'GetDialUpHost': '', 'PrepareL2tp': 'b',
+    'RepairDialUp': 'x', 'Echo': 'siii', 'StopClient': '', 'CancelPending': '',
 }
+
+
+def block(routes):
+    """Routes as the helper takes them: records of seven little-endian 32-bit fields."""
+    return b''.join(struct.pack('<IIIiiii', *r) for r in routes)
 SIG_ATOMS = 'ybnqiuxtdsog'
 
 
@@ -436,7 +482,6 @@ class Storm:
 
     def args_for(self, w, member):
         v, al = self.v, self.allowed
-        own = w.entries
         if member == 'GetInterfaceFor':
             return [v.u32()]
         if member in ('AddRoutes', 'DeleteRoutes'):
@@ -446,41 +491,29 @@ class Storm:
                 routes.append((self.r.choice(DRIVER_NETS), 0xFFFF0000, GATEWAY, self.ifindex, 1,
                                PROTO, 100))
                 routes.append((0, 0, GATEWAY, self.ifindex, 1, 3, 100))
-            return [routes]
-        if member == 'WriteEntry':
+            raw = block(routes)
+            if self.r.random() < 0.1:
+                raw += b'\0' * self.r.randrange(1, 28)  # a torn record
+            return [raw]
+        if member == 'Connect':
             good = al and self.r.random() < 0.5
-            name = str(self.r.randrange(10 ** 8, 10 ** 9)) if good else v.entry_name(own)
+            name = str(self.r.randrange(10 ** 8, 10 ** 9)) if good else v.entry_name(w.entries)
+            if not al and self.r.random() < 0.1:
+                name = self.r.choice(DRIVER_ENTRIES)  # another client's entry and link
             if al and name in DRIVER_ENTRIES:
                 name = '20261213'
-            return [name, v.entry(good)]
-        if member == 'SetEntryCredentials':
-            return [v.entry_name(own), v.text(), v.text()]
-        if member in ('GetEntryNameStatus', 'GetEntryServer', 'GetDialParams', 'Dial',
-                      'DeleteEntry'):
-            name = v.entry_name(own)
-            if self.r.random() < 0.2:
-                name = self.r.choice(DRIVER_ENTRIES)
-            return [name]
-        if member == 'CheckDialUp':
+            return [v.request(name, good)]
+        if member in ('CheckDialUp', 'PrepareL2tp'):
             return [self.r.random() < 0.5]
-        if member in ('GetLinkState', 'GetProjection', 'GetCounters'):
-            return [self.r.choice(w.links) if w.links and self.r.random() < 0.5
-                    else self.v.pick(0, 1, 2, 3, -1, 0x7FFFFFFF, v.i32())]
-        if member == 'HangUp':
-            handle = self.v.pick(1, 2, 3, 0, -1, v.i32())
-            return [handle, self.v.pick(0, -1, 10, 0x7FFFFFFF, v.i32()),
-                    self.v.pick(0, -1, 10, 0x7FFFFFFF, v.i32())]
+        if member in ('Disconnect', 'GetCounters'):
+            return [v.link(w.links)]
         if member in ('GetNameServers', 'GetLeaseNameServers', 'RestoreNameServers'):
             return [self.v.pick('zr0', 'zr1', 'lo', v.text())]
         if member == 'SetNameServers':
             good = al and not w.stopped and self.r.random() < 0.5
             return [self.v.pick('zr0', 'zr1') if good else v.text(), v.servers(good)]
-        if member == 'StopDialUpHost':
+        if member == 'RepairDialUp':
             return [v.i64()]
-        if member in ('StartService', 'GetDialUpParameter'):
-            return [v.text()]
-        if member == 'SetDialUpParameter':
-            return [v.text(), v.i32()]
         if member == 'Echo':
             return [v.echo_address(), self.v.pick(0, 32, 65499, 65500, -1, v.i32()),
                     self.v.pick(1, 64, 255, 0, 256, v.i32()),
@@ -499,8 +532,10 @@ class Storm:
             args[3] = 300  # a valid time-out stays short: the storm waits on the answer
         reply = self.ask('valid', w, member, METHODS[member], args)
         if reply and reply['type'] == METHOD_RETURN:
-            if member == 'WriteEntry' and struct.unpack_from('<i', reply['body'])[0] == 0:
-                w.entries.append(args[0])
+            if member == 'Connect':
+                link = string_at(reply['body'], 0)
+                if link != '/':
+                    w.links.append(link)
             if member == 'SetNameServers':
                 w.dns = True
             if member == 'StopClient':
@@ -512,7 +547,8 @@ class Storm:
         sig = ''.join(self.r.choice(SIG_ATOMS) for _ in range(self.r.randrange(0, 6)))
         if self.r.random() < 0.3:
             sig = self.r.choice(['a(uuuii)', 'a(uuuiiiii)', '(bssisuib)', 'ssss', 'as', 'a{sv}',
-                                 'siiii', 'v', 'aai', 'sx', 's(bssisuibbb)', 'a(uuuiiii)s'])
+                                 'siiii', 'v', 'aai', 'sx', 'a{ss}', 'a(uuuiiii)', 'ays',
+                                 'a{si}', 'ao', 's'])
         if sig == METHODS[member]:
             sig += 'i'
         self.ask('wrongsig', w, member, sig, [self.value_for(t) for t in split_sig(sig)])
@@ -549,23 +585,25 @@ class Storm:
         k = self.r.randrange(4)
         if k == 0:
             n = self.r.choice([10000, 10001, 200000, 1100000])
-            self.ask('huge', w, self.r.choice(['AddRoutes', 'DeleteRoutes']), 'a(uuuiiii)', [],
+            self.ask('huge', w, self.r.choice(['AddRoutes', 'DeleteRoutes']), 'ay', [],
                      body=repeated_routes((0x0A970000, 0xFFFF0000, 1, -1, 9, 4, -5), n))
         elif k == 1:
             n = self.r.choice([65, 10000, 200000, 3000000])
             self.ask('huge', w, 'SetNameServers', 'sas', [], body=repeated_servers(n))
         elif k == 2:
-            self.ask('huge', w, 'WriteEntry', 's(bssisuibb)', ['9' * (4 << 20), self.v.entry()])
+            r = self.v.request('9' * (4 << 20))
+            self.ask('huge', w, 'Connect', 'a{sv}', [r])
         else:
-            self.ask('huge', w, 'SetEntryCredentials', 'sss',
-                     ['1', 'u' * (1 << 20), 'p' * (8 << 20)])
+            r = self.v.request('1')
+            r['user'], r['password'] = ('s', 'u' * (1 << 20)), ('s', 'p' * (8 << 20))
+            self.ask('huge', w, 'Connect', 'a{sv}', [r])
 
     def strings(self):
         """Strings the bus must refuse (NUL inside, invalid UTF-8) and ones it carries."""
         w = self.conn()
         member, sig = self.r.choice([('GetNameServers', 's'), ('SetNameServers', 'sas'),
-                                     ('WriteEntry', 's(bssisuibb)'), ('Echo', 'siii'),
-                                     ('SetEntryCredentials', 'sss'), ('StartService', 's')])
+                                     ('Connect', 'a{sv}'), ('Echo', 'siii'),
+                                     ('RestoreNameServers', 's')])
         bad = self.r.choice([b'zr0\0evil', b'\xff\xfe', b'\xc0\x80', b'\xed\xa0\x80',
                              b'zr\x80', b'\0', b'10.200.0.53\0\n'])
         carried = self.r.choice(['zr0\n', 'a\nb', '\n' * 100, 'x' * 100000, '\r\n\t'])
@@ -573,10 +611,9 @@ class Storm:
         args = [self.value_for(t) for t in split_sig(sig)]
         if member == 'SetNameServers':
             args[1] = [val]
-        elif member == 'WriteEntry':
-            e = list(args[1])
-            e[4] = val
-            args[1] = tuple(e)
+        elif member == 'Connect':
+            args[0] = self.v.request('1')
+            args[0][self.r.choice(['server', 'password', 'entry'])] = ('s', val)
         else:
             args[0] = val
         self.ask('strings', w, member, sig, args)
@@ -636,9 +673,9 @@ class Storm:
         """A call, then the caller leaves before its answer: it calls on behalf of a name that
         has left the bus by the time the helper (or polkit) gets to it."""
         w = Wire(self.bus_path)
-        member = self.r.choice(['AddRoutes', 'SetNameServers', 'WriteEntry', 'Echo', 'Version',
+        member = self.r.choice(['AddRoutes', 'SetNameServers', 'Connect', 'Echo', 'Version',
                                 'GetRouteTable', 'RestoreNameServers', 'CancelPending',
-                                'SetDialUpParameter', 'Dial'])
+                                'PrepareL2tp', 'Disconnect'])
         args = self.args_for(w, member)
         n = 1 + (self.r.random() < 0.3)
         try:
@@ -657,31 +694,28 @@ class Storm:
         """A client that leaves what it made behind: routes, an entry, a link, DNS servers."""
         w = Wire(self.bus_path)
         name = str(self.r.randrange(10 ** 8, 10 ** 9))
-        steps = [('AddRoutes', [[self.v.route(good=True) for _ in range(3)]]),
-                 ('WriteEntry', [name, self.v.entry(good=True)]),
-                 ('SetEntryCredentials', [name, 'hostile', 's3cret']),
+        steps = [('AddRoutes', [block([self.v.route(good=True) for _ in range(3)])]),
                  ('SetNameServers', [self.r.choice(['zr0', 'zr1']), self.v.servers(True)])]
         if self.r.random() < 0.3:
-            steps.append(('Dial', [name]))
+            steps.insert(1, ('Connect', [self.v.request(name, good=True)]))
         steps = steps[:self.r.randrange(1, len(steps) + 1)]
         for member, args in steps:
             reply = self.ask('state', w, member, METHODS[member], args)
             if reply is None:
                 return
-            if member == 'Dial' and reply['type'] == METHOD_RETURN:
-                code, handle = struct.unpack_from('<ii', reply['body'])
-                if code == 0:
-                    w.links.append(handle)
+            if member == 'Connect' and reply['type'] == METHOD_RETURN:
+                link = string_at(reply['body'], 0)
+                if link != '/':
+                    w.links.append(link)
                     if self.r.random() < 0.5:
                         time.sleep(self.r.random() * 0.5)  # the link comes up meanwhile
         if w.links and self.r.random() < 0.5:
             # It hangs up and leaves while the helper waits for the link to end.
-            w.call(SERVICE, PATH, IFACE, 'HangUp', 'iii', [w.links[0], 10000, 1000])
+            w.call(SERVICE, PATH, IFACE, 'Disconnect', 'o', [w.links[0]])
             self.stats['state']['sent'] += 1
             self.stats['state']['unanswered'] += 1
         elif self.r.random() < 0.3:
-            self.ask('state', w, 'HangUp', 'iii',
-                     [self.r.choice(w.links) if w.links else 1, 200, 20])
+            self.ask('state', w, 'Disconnect', 'o', [self.v.link(w.links)])
         w.close()
 
     def forged(self):
@@ -708,9 +742,10 @@ class Storm:
                           (5, ('u', self.r.randrange(1, 2000))), (6, ('s', SERVICE))]
                 w.send(message(ERROR, w.next_serial(), fields, 's', body=marshal('s', ['x'])))
             else:
-                fields = fields_of(SERVICE, PATH, IFACE, 'StateChanged')
-                w.send(message(SIGNAL, w.next_serial(), fields, 'iqs',
-                               body=marshal('iqs', [1, 8193, 'forged'])))
+                fields = fields_of(SERVICE, PATH + '/link/e202612121', IFACE + '.Link',
+                                   'StateChanged')
+                w.send(message(SIGNAL, w.next_serial(), fields, 'qs',
+                               body=marshal('qs', [8193, 'forged'])))
             # The next call on the same connection is answered as usual.
             serial = w.call(SERVICE, PATH, IFACE, 'Version')
             reply = w.wait(serial, REPLY_WAIT)
@@ -744,9 +779,9 @@ class Storm:
         n = self.r.randrange(10, 60)
         try:
             for _ in range(n):
-                member = self.r.choice(['Version', 'GetRouteTable', 'GetEntryNameStatus',
-                                        'ListAdapters', 'GetConnection', 'CheckDialUp',
-                                        'GetLinkState', 'Echo', 'GetNameServers'])
+                member = self.r.choice(['Version', 'GetRouteTable', 'GetDialUpHost',
+                                        'ListAdapters', 'GetCounters', 'CheckDialUp',
+                                        'GetInterfaceFor', 'Echo', 'GetNameServers'])
                 args = self.args_for(w, member)
                 if member == 'Echo':
                     args[3] = min(args[3], 300) if args[3] > 0 else args[3]
@@ -776,10 +811,9 @@ class Storm:
 
 
 def repeated_routes(route, n):
-    """The body of a(uuuiiii) with `n` times the same route, built without a loop per item."""
-    one = struct.pack('<IIIiiii', *route)
-    items = (one + b'\0' * 4) * (n - 1) + one if n else b''
-    return struct.pack('<I', len(items)) + b'\0' * 4 + items
+    """The body of a route block with `n` times the same route."""
+    items = struct.pack('<IIIiiii', *route) * n
+    return struct.pack('<I', len(items)) + items
 
 
 def repeated_servers(n):
@@ -789,16 +823,12 @@ def repeated_servers(n):
 
 
 def default_ifindex(body):
-    # a(uuuiiii): the interface of the default route (mask 0).
-    off = 4
+    # A route block: the interface of the default route (mask 0).
     end = 4 + struct.unpack_from('<I', body, 0)[0]
-    off += -off % 8
-    while off < end:
-        off += -off % 8
+    for off in range(4, end, 28):
         dest, mask, hop, ifx = struct.unpack_from('<IIIi', body, off)
         if mask == 0:
             return ifx
-        off += 28
     return 1
 
 
@@ -847,23 +877,17 @@ def hangup_leave(bus_path):
 
 def dial_hangup_leave(bus_path, leave_after):
     w = Wire(bus_path)
-    name = '202612139'
-    entry = (True, 'vpn', 'WAN Miniport (PPTP)', 0, '127.0.0.9', 0, 0, True, True)
-    for member, sig, args in (('WriteEntry', 's(bssisuibb)', [name, entry]),
-                              ('SetEntryCredentials', 'sss', [name, 'hostile', 's3cret']),
-                              ('Dial', 's', [name])):
-        reply = w.wait(w.call(SERVICE, PATH, IFACE, member, sig, args), REPLY_WAIT)
-        if not reply or reply['type'] != METHOD_RETURN or struct.unpack_from('<i', reply['body'])[0]:
-            sys.exit('%s was not done: %r' % (member, reply and (reply.get('error'), reply['body'])))
-    handle = struct.unpack_from('<ii', reply['body'])[1]
-    for _ in range(200):
-        reply = w.wait(w.call(SERVICE, PATH, IFACE, 'GetLinkState', 'i', [handle]), REPLY_WAIT)
-        if struct.unpack_from('<H', reply['body'])[0] == 0x2000:  # connected
-            break
-        time.sleep(0.1)
-    else:
+    request = Values(random.Random(0), 0).request('202612139', good=True)
+    reply = w.wait(w.call(SERVICE, PATH, IFACE, 'Connect', 'a{sv}', [request]), REPLY_WAIT)
+    link = string_at(reply['body'], 0) if reply and reply['type'] == METHOD_RETURN else '/'
+    if link == '/':
+        sys.exit('Connect was not done: %r' % (reply and (reply.get('error'), reply['body'])))
+    # The link object tells its owner: StateChanged(q 0x2000) when it is up.
+    up = w.wait_signal(lambda m: m.get(1) == link and m.get(3) == 'StateChanged' and
+                       struct.unpack_from('<H', m['body'])[0] == 0x2000, 20)
+    if up is None:
         sys.exit('the link did not come up')
-    w.call(SERVICE, PATH, IFACE, 'HangUp', 'iii', [handle, 10000, 1000])
+    w.call(SERVICE, PATH, IFACE, 'Disconnect', 'o', [link])
     time.sleep(leave_after)  # polkit has answered; the helper waits for pppd to end
     w.close()
 

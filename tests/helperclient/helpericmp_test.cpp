@@ -46,7 +46,8 @@ public:
         connection.send(
             failing ? message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
                                                QStringLiteral("stand-in: no answer"))
-                    : message.createReply({int(EchoReply::Answered), 12}));
+                    : message.createReply(QVariant::fromValue(
+                          helperbus::EchoAnswer{int(EchoReply::Answered), 12})));
         return true;
     }
 };

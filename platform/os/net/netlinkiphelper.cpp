@@ -103,6 +103,11 @@ NetlinkIpHelper::~NetlinkIpHelper() {
     if (sock_) nl().nl_socket_free(sock_);
 }
 
+std::vector<char>& NetlinkIpHelper::receiveBuffer() {
+    if (receive_.empty()) receive_.resize(kReceiveBytes);
+    return receive_;
+}
+
 int NetlinkIpHelper::query(nl_msg* msg, bool dump, const std::function<void(nlmsghdr*)>& each) {
     if (!sock_ || !msg) return EIO;
     nlmsghdr* h = nl().nlmsg_hdr(msg);
@@ -111,7 +116,7 @@ int NetlinkIpHelper::query(nl_msg* msg, bool dump, const std::function<void(nlms
     h->nlmsg_pid = port_;
     const int fd = nl().nl_socket_get_fd(sock_);
     if (send(fd, h, h->nlmsg_len, 0) < 0) return errno;
-    std::vector<char> buf(kReceiveBytes);
+    std::vector<char>& buf = receiveBuffer();
     for (;;) {
         const ssize_t n = recv(fd, buf.data(), buf.size(), 0);
         if (n < 0) {
@@ -228,7 +233,7 @@ std::vector<int> NetlinkIpHelper::change(const std::vector<Ipv4Route>& routes, b
     if (!sock_) return results;
     const int fd = nl().nl_socket_get_fd(sock_);
     std::vector<char> out;
-    std::vector<char> in(kReceiveBytes);
+    std::vector<char>& in = receiveBuffer();
     for (std::size_t from = 0; from < routes.size(); from += kBatch) {
         const std::size_t to = std::min(routes.size(), from + kBatch);
         const std::uint32_t firstSeq = seq_ + 1;

@@ -38,6 +38,10 @@ class NetlinkIpHelper : public IpHelper {
     int query(nl_msg* msg, bool dump, const std::function<void(nlmsghdr*)>& each);
     std::uint32_t nextSeq() { return ++seq_; }
 
+    // The kernel's answers land here: one buffer for the socket's life, since a fresh one per
+    // request costs its pages' faults each time (the helper gives large blocks back at once).
+    std::vector<char>& receiveBuffer();
+    std::vector<char> receive_;
     nl_sock* sock_ = nullptr;
     std::uint32_t port_ = 0;
     std::uint32_t seq_ = 0;
