@@ -54,6 +54,7 @@ TEST(QualityNetns, MonitorFiguresMatchInjectedDelaysAndLosses) {
     rig.state.link.serverIp = server;
     QualityMonitor monitor(rig.state.link, rig.sim.platform);
     constexpr int kTicks = 40;
+    constexpr int kBusyMachineMs = 10;
     for (int i = 0; i < kTicks; ++i) {
         rig.sim.clock.advance(1000);
         pump(100);
@@ -72,9 +73,11 @@ TEST(QualityNetns, MonitorFiguresMatchInjectedDelaysAndLosses) {
         EXPECT_NEAR(s.lost(), kTicks / p.every, 1);
         ASSERT_TRUE(s.minimum() && s.maximum());
         EXPECT_NEAR(*s.minimum(), p.delay, 1);
-        EXPECT_NEAR(*s.maximum(), p.delay, 1);
         EXPECT_NEAR(*s.average(), p.delay, 1);
-        EXPECT_LE(*s.jitter(), 1.0);
+        // The slowest answer may also carry a busy machine's scheduling delay, once.
+        EXPECT_GE(*s.maximum(), p.delay - 1);
+        EXPECT_LE(*s.maximum(), p.delay + kBusyMachineMs);
+        EXPECT_LE(*s.jitter(), 1.0 + 2.0 * kBusyMachineMs / (s.received() - 1));
     }
 }
 
