@@ -11,7 +11,6 @@ namespace zenrun {
 using namespace helperbus;
 
 namespace {
-constexpr int kAlreadyExists = 183;
 constexpr int kHangUpWaitMs = 3000;
 constexpr int kHangUpPollMs = 50;
 }  // namespace
@@ -67,7 +66,7 @@ void HelperService::linkState(int handle, std::uint16_t state, const QString& re
     // The entry holds the password: once the link is up, nothing needs it; a dial that failed
     // is over, and its owner hears of it now. Queued, so the dial-up service finishes the step
     // that told us first.
-    const bool failed = state >= 600 && state < 1000;
+    const bool failed = isDialError(state);
     if (state == kRasConnected || failed)
         QTimer::singleShot(0, this, [this, client = client, entry = entry, handle, failed] {
             if (!record_.has(client)) return;
@@ -111,7 +110,7 @@ Dialled HelperService::Connect(const QVariantMap& request) {
         for (const auto& [handle, entry] : c.links)
             if (entry == r->name) dialledBy = client;
     if ((!dialledBy.isEmpty() && dialledBy != who) ||
-        (h_.ras->validateName(r->name) == kAlreadyExists && !ownsEntry(who, r->name))) {
+        (h_.ras->validateName(r->name) == rascode::kAlreadyExists && !ownsEntry(who, r->name))) {
         refuse(kInvalidArgument, QStringLiteral("the entry belongs to another client"));
         return {};
     }

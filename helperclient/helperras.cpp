@@ -33,12 +33,6 @@ int codeFor(HelperLink::Problem p) {
     return rascode::kServiceUnreachable;
 }
 
-constexpr int kAlreadyExists = 183;  // the entry's name is taken
-
-bool dialError(std::uint16_t state) {
-    return state >= 600 && state < 1000;
-}
-
 // What a client reads of an entry that is not there: as the dial-up service words it.
 QString noEntry(const QString& name) {
     return QStringLiteral("there is no dial-up entry \"%1\"").arg(name.left(64));
@@ -145,7 +139,7 @@ int HelperRas::putDialProps(const QString& name) {
 
 int HelperRas::validateName(const QString& name) {
     if (name.isEmpty()) return rascode::kInvalidName;
-    return entries_.count(name) ? kAlreadyExists : 0;
+    return entries_.count(name) ? rascode::kAlreadyExists : 0;
 }
 
 QString HelperRas::phoneNumberOf(const QString& name) {
@@ -198,10 +192,10 @@ void HelperRas::stateChanged(int handle, ushort state, const QString& reason) {
     Link& l = it->second;
     l.state = state;
     // A link that dropped still says so by Ended, next; a dial that failed has said all.
-    if (state == kRasDisconnected || dialError(state)) l.over = true;
-    if (dialError(state)) unfollow(l);
+    if (state == kRasDisconnected || isDialError(state)) l.over = true;
+    if (isDialError(state)) unfollow(l);
     if (handle != latest_) return;
-    if (dialError(state)) {
+    if (isDialError(state)) {
         statusStr_ = reason;
         statusReason_ = RasReason::Unknown;
     }

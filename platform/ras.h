@@ -12,6 +12,10 @@ namespace zenrun {
 inline constexpr std::uint16_t kRasConnected = 0x2000;
 inline constexpr std::uint16_t kRasDisconnected = 0x2001;
 inline constexpr std::uint16_t kRasQueryFailed = 601;  // a status query that found no connection
+// A link state in the dial-up service's error range: the dial failed with that code.
+inline constexpr bool isDialError(int state) {
+    return state >= 600 && state < 1000;
+}
 
 // Dial error codes this client's dial-up service produces (the meaning each code has on the
 // system whose numbering the client keeps).
@@ -30,6 +34,7 @@ inline constexpr int kServerNotResponding = 650;
 inline constexpr int kAuthenticationFailure = 691;
 inline constexpr int kNoResponses = 800;  // the tunnel could not be set up
 inline constexpr int kInvalidName = 123;   // a name the phonebook refuses (not a dial error)
+inline constexpr int kAlreadyExists = 183;  // validating a name: that entry is there
 inline constexpr int kNotAuthorized = 5;   // the system refused the change (access denied)
 inline constexpr int kServiceUnreachable = 711;  // the service that dials cannot be reached
 }  // namespace rascode

@@ -7,11 +7,6 @@ namespace {
 constexpr std::uint16_t kOpenPort = 0;
 constexpr std::uint16_t kConnectDevice = 2;
 constexpr std::uint16_t kAuthenticate = 6;
-constexpr int kAlreadyExists = 183;
-
-bool dialError(std::uint16_t s) {
-    return s >= 600 && s <= 999;
-}
 }  // namespace
 
 SimRas::Script SimRas::connectsAfter(int ms) {
@@ -52,7 +47,7 @@ int SimRas::putDialProps(const QString& name) {
 
 int SimRas::validateName(const QString& name) {
     if (name.isEmpty()) return rascode::kInvalidName;
-    return phonebook_.count(name) ? kAlreadyExists : 0;
+    return phonebook_.count(name) ? rascode::kAlreadyExists : 0;
 }
 
 QString SimRas::phoneNumberOf(const QString& name) {
@@ -170,7 +165,7 @@ void SimRas::notify(int handle, std::uint16_t state) {
         c.projection.serverAddress = QStringLiteral("10.8.0.1");
         c.projection.interfaceName = QStringLiteral("ppp0");
     }
-    if (dialError(state)) {
+    if (isDialError(state)) {
         c.ended = true;
         c.endedAt = clock_.now();
     }

@@ -27,7 +27,6 @@ namespace zenrun {
 
 namespace {
 
-constexpr int kAlreadyExists = 183;  // validateName: an entry of that name is there
 constexpr int kLookAgainMs = 1000;
 
 }  // namespace
@@ -160,7 +159,7 @@ int PppdRas::putDialProps(const QString& name) {
 
 int PppdRas::validateName(const QString& name) {
     if (!pppd::checkEntryName(name).isEmpty()) return rascode::kInvalidName;
-    return QFileInfo::exists(peersPath(name)) ? kAlreadyExists : 0;
+    return QFileInfo::exists(peersPath(name)) ? rascode::kAlreadyExists : 0;
 }
 
 QString PppdRas::phoneNumberOf(const QString& name) {
