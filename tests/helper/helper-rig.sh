@@ -70,7 +70,8 @@ cat >"$work/bus.conf" <<CONF
 </busconfig>
 CONF
 dbus-daemon --config-file="$work/bus.conf" --nofork >"$work/bus.out" 2>&1 &
-pids+=($!)
+buspid=$!
+pids+=($buspid)
 for _ in $(seq 100); do [ -S "$work/bus" ] && break; sleep 0.05; done
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/bus"
 

@@ -37,6 +37,7 @@ DRIVER_NETS = (0x0A630000, 0x0A640000, 0x0A650000)
 DRIVER_ENTRIES = ('202612121', '202612122')
 GATEWAY = 0x0AC800FE  # 10.200.0.254, the LAN's gateway in the helper's namespace
 REPLY_WAIT = 40.0  # a change waits on polkit; an echo on its time-out
+LIVE_CEILING_MS = 10000  # a liveness answer later than this fails even on a stalled machine
 
 
 class Dropped(Exception):
@@ -832,23 +833,47 @@ def default_ifindex(body):
     return 1
 
 
-def live(bus_path, report, stopfile):
+def run_delay_ms(pids):
+    """How long each process has waited for a CPU so far (ms), from /proc/PID/schedstat;
+    0 for one that is gone or a kernel without scheduler statistics."""
+    out = []
+    for pid in pids:
+        try:
+            with open('/proc/%s/schedstat' % pid) as f:
+                out.append(int(f.read().split()[1]) / 1e6)
+        except (OSError, IndexError, ValueError):
+            out.append(0.0)
+    return out
+
+
+def live(bus_path, report, stopfile, helper_pid='self', bus_pid='self'):
+    """Calls Version every 100 ms. A call is late when the helper took over a second of its
+    own: the time the helper, the bus daemon or this process spent waiting for a CPU on a
+    loaded machine is not the helper's doing and is taken off (the helper and the bus daemon
+    hand the call on one after the other, so the longer of their two waits counts). A call
+    over LIVE_CEILING_MS is late whatever the machine did."""
     w = Wire(bus_path)
-    worst, samples, late = 0.0, 0, 0
+    worst, worst_own, samples, late = 0.0, 0.0, 0, 0
+    pids = [helper_pid, bus_pid, 'self']
     while not os.path.exists(stopfile):
+        before = run_delay_ms(pids)
         t = time.monotonic()
         serial = w.call(SERVICE, PATH, IFACE, 'Version')
         reply = w.wait(serial, 30)
         ms = (time.monotonic() - t) * 1000
+        waited = [a - b for a, b in zip(run_delay_ms(pids), before)]
+        own = max(0.0, ms - max(waited[0], waited[1]) - waited[2])
         samples += 1
         if reply is None or reply['type'] != METHOD_RETURN:
             late += 1
-            ms = 30000.0
-        if ms > 1000:
+            ms = own = 30000.0
+        elif own > 1000 or ms > LIVE_CEILING_MS:
             late += 1
         worst = max(worst, ms)
+        worst_own = max(worst_own, own)
         with open(report + '.tmp', 'w') as f:
-            json.dump({'samples': samples, 'worst_ms': round(worst, 1), 'late': late}, f)
+            json.dump({'samples': samples, 'worst_ms': round(worst, 1),
+                       'worst_own_ms': round(worst_own, 1), 'late': late}, f)
         os.replace(report + '.tmp', report)
         time.sleep(0.1)
 
@@ -915,7 +940,7 @@ def echo_flood(bus_path):
 
 def main():
     if sys.argv[1] == 'live':
-        live(sys.argv[2], sys.argv[3], sys.argv[4])
+        live(*sys.argv[2:7])
         return
     if sys.argv[1] == 'dnsorder':
         dns_order(sys.argv[2])
