@@ -59,7 +59,7 @@ QByteArray HelperService::AddRoutes(const QByteArray& block) {
         }
         if (!taken.empty()) {
             // Written first: a helper killed among the additions still knows them.
-            if (!record_.save(taken))
+            if (!record_.append(taken))
                 return refusal(call, kFailed, QStringLiteral("the change record cannot be kept"));
             const std::vector<int> done = h_.routes->addRoutes(taken);
             ClientChanges& c = record_.of(call.service());
