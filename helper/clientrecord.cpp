@@ -11,17 +11,21 @@
 
 namespace zenrun {
 
+namespace {
+void appendRouteLine(QByteArray& text, const Ipv4Route& r) {
+    text += "route ";
+    appendRouteRecord(text, r);
+    text += '\n';
+}
+}  // namespace
+
 // One line a fact:
 //   route DEST MASK HOP IFINDEX TYPE PROTOCOL METRIC   (the route record form)
 //   dns ADAPTER [SERVER,SERVER...]
 QByteArray ChangeRecord::serialize(const Leftovers& facts) {
     QByteArray text;
     text.reserve(static_cast<qsizetype>(facts.routes.size()) * 64);
-    for (const Ipv4Route& r : facts.routes) {
-        text += "route ";
-        text += routeRecord(r);
-        text += '\n';
-    }
+    for (const Ipv4Route& r : facts.routes) appendRouteLine(text, r);
     for (const auto& [adapter, servers] : facts.dnsBefore)
         text += "dns " + adapter.toUtf8() + ' ' + servers.join(QLatin1Char(',')).toUtf8() + '\n';
     return text;
@@ -55,7 +59,7 @@ std::optional<Ipv4Route> numericRoute(const QStringList& w) {
 
 ChangeRecord::Leftovers ChangeRecord::parse(const QByteArray& text) {
     Leftovers left;
-    for (const QByteArray& raw : text.split('\n')) {
+    for (const QByteArray& raw : text.first(text.lastIndexOf('\n') + 1).split('\n')) {
         if (raw.startsWith("route ")) {
             auto r = parseRouteRecord(QByteArrayView(raw).sliced(6));
             if (!r) r = numericRoute(QString::fromLatin1(raw).split(QLatin1Char(' ')));
@@ -71,7 +75,7 @@ ChangeRecord::Leftovers ChangeRecord::parse(const QByteArray& text) {
     return left;
 }
 
-bool ChangeRecord::save(const std::vector<Ipv4Route>& pending) const {
+bool ChangeRecord::save(const std::vector<Ipv4Route>& pending) {
     Leftovers facts;
     for (const auto& [client, c] : clients_) {
         facts.routes.insert(facts.routes.end(), c.routes.begin(), c.routes.end());
@@ -81,7 +85,17 @@ bool ChangeRecord::save(const std::vector<Ipv4Route>& pending) const {
     }
     facts.routes.insert(facts.routes.end(), pending.begin(), pending.end());
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    return writeFileAtomically(path_, serialize(facts)).isEmpty();
+    whole_ = writeFileAtomically(path_, serialize(facts)).isEmpty();
+    return whole_;
+}
+
+bool ChangeRecord::append(const std::vector<Ipv4Route>& pending) {
+    if (!whole_) return save(pending);
+    QByteArray text;
+    text.reserve(static_cast<qsizetype>(pending.size()) * 64);
+    for (const Ipv4Route& r : pending) appendRouteLine(text, r);
+    whole_ = appendToFile(path_, text);
+    return whole_;
 }
 
 ChangeRecord::Leftovers ChangeRecord::load() const {
@@ -90,8 +104,9 @@ ChangeRecord::Leftovers ChangeRecord::load() const {
     return parse(f.readAll());
 }
 
-void ChangeRecord::remove() const {
+void ChangeRecord::remove() {
     QFile::remove(path_);
+    whole_ = false;
 }
 
 }  // namespace zenrun

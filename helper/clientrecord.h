@@ -22,9 +22,9 @@ struct ClientChanges {
 };
 
 // Every client's changes, kept in one file under the run folder so a helper that is killed
-// in the middle of a change undoes the rest at its next start. The file is replaced as a
-// whole (written beside, renamed), before a change for what may be added and after it for
-// what was.
+// in the middle of a change undoes the rest at its next start. Routes about to be added are
+// appended to it; after a change that took something back (or added less than it could) the
+// file is replaced as a whole (written beside, renamed) with what is left.
 class ChangeRecord {
 public:
     explicit ChangeRecord(QString path) : path_(std::move(path)) {}
@@ -36,7 +36,11 @@ public:
 
     // Writes the routes and DNS originals of every client, plus `pending` routes that are
     // about to be added. False when the file cannot be written.
-    bool save(const std::vector<Ipv4Route>& pending = {}) const;
+    bool save(const std::vector<Ipv4Route>& pending = {});
+    // Adds `pending` routes, about to be added, to the end of the file, which still lists
+    // everything else; written whole instead when the last write of it failed. False when the
+    // file cannot be written.
+    bool append(const std::vector<Ipv4Route>& pending);
 
     // What a helper that was killed left: the routes and the DNS originals of its file.
     struct Leftovers {
@@ -44,14 +48,16 @@ public:
         std::map<QString, QStringList> dnsBefore;
     };
     Leftovers load() const;
-    // The file's text and its reader; a line that is not whole is skipped.
+    // The file's text and its reader; a line that is not whole is skipped, and so is a last
+    // one without its line break (an addition cut short).
     static QByteArray serialize(const Leftovers& facts);
     static Leftovers parse(const QByteArray& text);
-    void remove() const;
+    void remove();
 
 private:
     QString path_;
     std::map<QString, ClientChanges> clients_;
+    bool whole_ = false;  // the file lists everything: its last write went through
 };
 
 }  // namespace zenrun

@@ -59,7 +59,7 @@ QByteArray HelperService::AddRoutes(const QByteArray& block) {
         }
         if (!taken.empty()) {
             // Written first: a helper killed among the additions still knows them.
-            if (!record_.save(taken))
+            if (!record_.append(taken))
                 return refusal(call, kFailed, QStringLiteral("the change record cannot be kept"));
             const std::vector<int> done = h_.routes->addRoutes(taken);
             ClientChanges& c = record_.of(call.service());
@@ -73,7 +73,7 @@ QByteArray HelperService::AddRoutes(const QByteArray& block) {
             // Written again only when the kernel refused some: the record already says the rest.
             if (!all) record_.save();
         }
-        return call.createReply(RouteResults::of(results).bytes);
+        return call.createReply(RouteFailures::of(results).bytes);
     });
     return {};
 }
@@ -108,7 +108,7 @@ QByteArray HelperService::DeleteRoutes(const QByteArray& block) {
     }
     std::erase_if(c.routes, [&](const Ipv4Route& r) { return gone.count(r) != 0; });
     if (!gone.empty()) record_.save();
-    return RouteResults::of(results).bytes;
+    return RouteFailures::of(results).bytes;
 }
 
 }  // namespace zenrun

@@ -64,8 +64,8 @@ public:
     // is refused or answered later returns a value nobody reads.
     QString Version();
 
-    // Routes (helperroutes.cpp): plans and tables travel as a RouteBlock's bytes, results as
-    // RouteResults' bytes.
+    // Routes (helperroutes.cpp): plans and tables travel as a RouteBlock's bytes, the failed ones
+    // as RouteFailures' bytes.
     QByteArray GetRouteTable();
     int GetInterfaceFor(uint gateway);
     QByteArray AddRoutes(const QByteArray& routes);

@@ -52,23 +52,24 @@ std::optional<std::vector<Ipv4Route>> RouteBlock::routes() const {
     return out;
 }
 
-RouteResults RouteResults::of(const std::vector<int>& results) {
-    RouteResults r;
-    r.bytes.resize(static_cast<qsizetype>(results.size()) * 4);
-    char* p = r.bytes.data();
-    for (const int v : results) {
-        qToLittleEndian(static_cast<std::int32_t>(v), p);
-        p += 4;
+RouteFailures RouteFailures::of(const std::vector<int>& results) {
+    RouteFailures f;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (results[i] == 0) continue;
+        char pair[kRecordBytes];
+        qToLittleEndian(static_cast<std::uint32_t>(i), pair);
+        qToLittleEndian(static_cast<std::int32_t>(results[i]), pair + 4);
+        f.bytes.append(pair, kRecordBytes);
     }
-    return r;
+    return f;
 }
 
-std::vector<int> RouteResults::values() const {
-    std::vector<int> out(static_cast<std::size_t>(bytes.size() / 4));
+std::vector<int> RouteFailures::results(std::size_t count) const {
+    std::vector<int> out(count, 0);
     const char* p = bytes.constData();
-    for (int& v : out) {
-        v = qFromLittleEndian<std::int32_t>(p);
-        p += 4;
+    for (qsizetype n = bytes.size() / kRecordBytes; n > 0; --n, p += kRecordBytes) {
+        const std::uint32_t at = qFromLittleEndian<std::uint32_t>(p);
+        if (at < count) out[at] = qFromLittleEndian<std::int32_t>(p + 4);
     }
     return out;
 }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -61,13 +62,18 @@ struct RouteBlock {
     qsizetype count() const { return bytes.size() / kRecordBytes; }
 };
 
-// Each route's result (0 or an errno) in a plan's order, as one byte array (ay) of 32-bit
-// little-endian numbers.
-struct RouteResults {
+// The routes of a plan that failed, each as two 32-bit little-endian numbers in one byte array
+// (ay): its place in the plan and its errno, in the plan's order. A plan that went through
+// whole is answered with no bytes at all.
+struct RouteFailures {
+    static constexpr int kRecordBytes = 8;
     QByteArray bytes;
 
-    static RouteResults of(const std::vector<int>& results);
-    std::vector<int> values() const;
+    // From one result per route (0 or an errno).
+    static RouteFailures of(const std::vector<int>& results);
+    // One result per route of a plan of `count` again: 0 where none is named; a place past the
+    // plan and a torn last record are left out.
+    std::vector<int> results(std::size_t count) const;
 };
 
 // A dial's check or failure: 0 or the dial error, its English text, its RasReason.

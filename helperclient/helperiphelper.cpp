@@ -43,11 +43,8 @@ std::vector<int> HelperIpHelper::change(const QString& method,
                                         const std::vector<Ipv4Route>& routes) {
     if (routes.empty()) return {};
     const HelperLink::Answer a = link_.change(method, {helperbus::RouteBlock::of(routes).bytes});
-    std::vector<int> results(routes.size(), EPERM);
-    if (!a.ok()) return results;
-    const std::vector<int> got = helperbus::RouteResults{a.value<QByteArray>()}.values();
-    for (std::size_t i = 0; i < got.size() && i < results.size(); ++i) results[i] = got[i];
-    return results;
+    if (!a.ok()) return std::vector<int>(routes.size(), EPERM);
+    return helperbus::RouteFailures{a.value<QByteArray>()}.results(routes.size());
 }
 
 }  // namespace zenrun

@@ -61,6 +61,18 @@ QString writeFileAtomically(const QString& path, const QByteArray& content, mode
     return {};
 }
 
+bool appendToFile(const QString& path, const QByteArray& content) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat before {};
+    bool ok = ::fstat(fd, &before) == 0;
+    if (ok && !(writeAll(fd, content) && ::fdatasync(fd) == 0)) {
+        ok = false;
+        [[maybe_unused]] const int cut = ::ftruncate(fd, before.st_size);
+    }
+    return ::close(fd) == 0 && ok;
+}
+
 void removeStaleSaveTemps(const QString& file) {
     const QFileInfo info(file);
     const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-60);

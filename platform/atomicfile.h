@@ -14,6 +14,12 @@ namespace zenrun {
 // is as it was and no temporary is left.
 QString writeFileAtomically(const QString& path, const QByteArray& content, mode_t mode = 0600);
 
+// Adds `content` to the end of the existing file at `path` in one write and syncs its data.
+// A kill may leave only the first part of it there (a reader must take an unfinished last line
+// for none); a write that fails is cut back off where the file system lets it. False when the
+// file is missing, is a symbolic link (not followed) or the content could not be added.
+bool appendToFile(const QString& path, const QByteArray& content);
+
 // A write killed before its rename leaves its temporary behind for good. Removes such
 // temporaries of `file` older than a minute: a write takes milliseconds, so an older one
 // belongs to no write still running.

@@ -16,17 +16,18 @@ std::size_t RouteIdentityHash::operator()(const Ipv4Route& r) const {
 }
 
 namespace {
-void appendNumber(QByteArray& out, long long n) {
-    char buf[24];
-    const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
-    out.append(buf, end - buf);
+// A line is put together in a buffer of its own and added to its text at once: thousands of
+// routes are written before each change.
+char* putNumber(char* at, char* end, long long n) {
+    return std::to_chars(at, end, n).ptr;
 }
 
-void appendQuad(QByteArray& out, std::uint32_t a) {
+char* putQuad(char* at, char* end, std::uint32_t a) {
     for (int shift = 24; shift >= 0; shift -= 8) {
-        appendNumber(out, (a >> shift) & 0xFF);
-        if (shift > 0) out += '.';
+        at = putNumber(at, end, (a >> shift) & 0xFF);
+        if (shift > 0) *at++ = '.';
     }
+    return at;
 }
 
 bool isBlank(char c) {
@@ -42,18 +43,24 @@ std::optional<int> parseInt(QByteArrayView field) {
 }
 }  // namespace
 
+void appendRouteRecord(QByteArray& out, const Ipv4Route& r) {
+    char line[3 * 16 + 4 * 12];  // three quads, four ints, each with its blank
+    char* const end = line + sizeof line;
+    char* at = putQuad(line, end, r.destination);
+    *at++ = ' ';
+    at = putQuad(at, end, r.mask);
+    *at++ = ' ';
+    at = putQuad(at, end, r.nextHop);
+    for (const int n : {r.ifIndex, r.type, r.protocol, r.metric}) {
+        *at++ = ' ';
+        at = putNumber(at, end, n);
+    }
+    out.append(line, at - line);
+}
+
 QByteArray routeRecord(const Ipv4Route& r) {
     QByteArray line;
-    line.reserve(64);
-    appendQuad(line, r.destination);
-    line += ' ';
-    appendQuad(line, r.mask);
-    line += ' ';
-    appendQuad(line, r.nextHop);
-    for (const int n : {r.ifIndex, r.type, r.protocol, r.metric}) {
-        line += ' ';
-        appendNumber(line, n);
-    }
+    appendRouteRecord(line, r);
     return line;
 }
 
@@ -97,7 +104,7 @@ QByteArray routeRecords(const std::vector<Ipv4Route>& routes) {
     QByteArray text;
     text.reserve(static_cast<qsizetype>(routes.size()) * 64);
     for (const Ipv4Route& r : routes) {
-        text += routeRecord(r);
+        appendRouteRecord(text, r);
         text += '\n';
     }
     return text;

@@ -26,6 +26,7 @@ using RouteSet = std::unordered_set<Ipv4Route, RouteIdentityHash, SameRouteIdent
 //   "DESTINATION MASK NEXT-HOP IFINDEX TYPE PROTOCOL METRIC"
 // addresses as dotted quads, the rest decimal.
 QByteArray routeRecord(const Ipv4Route& route);  // without the line break
+void appendRouteRecord(QByteArray& out, const Ipv4Route& route);  // the same, added to `out`
 // A line's fields, blanks around and between them allowed; empty unless all seven are there
 // and valid (strict dotted quads, a contiguous mask, numbers that fit).
 std::optional<Ipv4Route> parseRouteRecord(QByteArrayView line);

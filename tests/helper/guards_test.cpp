@@ -1,6 +1,7 @@
 // What the helper takes from a caller, and the record it replays after a crash.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "helper/clientrecord.h"
@@ -110,6 +111,37 @@ TEST(HelperRecord, PendingRoutesAndDnsOriginalsSurviveAndTornLinesAreSkipped) {
     const auto torn = ChangeRecord::parse("route 1 2 3\nroute 1 2 3 4 5 6 99999999999\ndns eth0\n");
     EXPECT_TRUE(torn.routes.empty());
     EXPECT_TRUE(torn.dnsBefore.empty());
+}
+
+// Routes about to be added go to the end of the record, which still lists the rest; one a
+// kill cut short (no line break yet) is not read as some other route. A record never written
+// whole yet is written whole by its first addition.
+TEST(HelperRecord, AdditionsAreAppendedAndOneCutShortIsSkipped) {
+    const Ipv4Route held = route(0x0A630000, 0xFFFF0000, 0xC0A80101, kEth);
+    const Ipv4Route added = route(0x0A640000, 0xFFFF0000, 0xC0A80101, kEth);
+    for (const bool savedFirst : {true, false}) {
+        SCOPED_TRACE(savedFirst ? "saved first" : "never saved");
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/run/helper.record");
+        ChangeRecord record(path);
+        ClientChanges& a = record.of(QStringLiteral(":1.7"));
+        a.routes.push_back(held);
+        a.dnsBefore[QStringLiteral("eth0")] = {QStringLiteral("192.168.1.1")};
+        if (savedFirst) {
+            ASSERT_TRUE(record.save());
+        }
+        ASSERT_TRUE(record.append({added}));
+
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("route 10.101.0.0 255.255.0.0 192.168.1.1 2 1 231 10");  // of "... 100\n"
+        f.close();
+        const ChangeRecord::Leftovers left = ChangeRecord(path).load();
+        ASSERT_EQ(left.routes.size(), 2u);
+        EXPECT_TRUE(left.routes[0].sameRoute(held));
+        EXPECT_TRUE(left.routes[1].sameRoute(added));
+        EXPECT_EQ(left.dnsBefore.size(), 1u);
+    }
 }
 
 // The record holds routes in the route record form; one left by an earlier helper, with the

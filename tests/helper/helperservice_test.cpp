@@ -248,8 +248,10 @@ protected:
 };
 
 QVariant routes(const std::vector<Ipv4Route>& list) { return RouteBlock::of(list).bytes; }
-std::vector<int> results(const QDBusMessage& reply) {
-    return RouteResults{reply.arguments().value(0).toByteArray()}.values();
+// One result per route of a plan of `count`; none when the call was refused whole.
+std::vector<int> results(const QDBusMessage& reply, std::size_t count = 1) {
+    if (reply.type() != QDBusMessage::ReplyMessage) return {};
+    return RouteFailures{reply.arguments().value(0).toByteArray()}.results(count);
 }
 
 TEST_F(HelperServiceTest, EveryValueIsCheckedBeforeTheAuthorizerIsAskedOrAnythingChanges) {
@@ -300,7 +302,7 @@ TEST_F(HelperServiceTest, EveryValueIsCheckedBeforeTheAuthorizerIsAskedOrAnythin
     // A route without our mark is taken apart from the rest of its call, not refused whole.
     const QDBusMessage mixed =
         call(c, "AddRoutes", {routes({noMark, ourRoute("127.12.0.0")})});
-    EXPECT_EQ(results(mixed), (std::vector<int>{EINVAL, 0}));
+    EXPECT_EQ(results(mixed, 2), (std::vector<int>{EINVAL, 0}));
     EXPECT_EQ(authorizer_->asked, 1);  // only for that last call
     EXPECT_TRUE(sims_.ras->phonebook().empty());
     EXPECT_TRUE(sims_.dns->writes().isEmpty());

@@ -87,3 +87,22 @@ TEST(AtomicFile, AFailureChangesNothing) {
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("taken"))).isDir());
     EXPECT_EQ(entries(dir), QStringList{"taken"});
 }
+
+// An addition goes to the end of the file as it is, mode kept; a missing file is not created
+// and a symbolic link is not followed: the file it names is left alone.
+TEST(AtomicFile, AppendsToTheFileItselfOnly) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("record"));
+    ASSERT_EQ(writeFileAtomically(path, "one\n"), QString());
+    EXPECT_TRUE(appendToFile(path, "two\nthree\n"));
+    EXPECT_EQ(contentOf(path), "one\ntwo\nthree\n");
+    EXPECT_FALSE(QFile::permissions(path).testFlag(QFileDevice::ReadOther));
+
+    EXPECT_FALSE(appendToFile(dir.filePath(QStringLiteral("missing")), "x\n"));
+    const QString link = dir.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(path, link));
+    EXPECT_FALSE(appendToFile(link, "four\n"));
+    EXPECT_EQ(contentOf(path), "one\ntwo\nthree\n");
+    EXPECT_EQ(entries(dir), (QStringList{"link", "record"}));
+}
