@@ -16,10 +16,12 @@ work="$(mktemp -d /tmp/zenrun-helper-test.XXXXXX)"
 chmod 755 "$work"
 ns="zrhelper-$$"
 pids=()
+mounts=()
 helperpid=""
 cleanup() {
   set +e
   for p in "${pids[@]}" $helperpid; do kill -9 "$p" 2>/dev/null; done
+  for m in "${mounts[@]}"; do umount "$m" 2>/dev/null; done
   for p in $(ip netns pids "$ns" 2>/dev/null); do kill -9 "$p" 2>/dev/null; done
   ip netns del "$ns" 2>/dev/null
   [ -n "${KEEP:-}" ] || rm -rf "$work"
