@@ -13,7 +13,7 @@
 #include "app/clientbus.h"
 #include "backend/endpoints.h"
 #include "backend/login.h"
-#include "backend/loginform.h"
+#include "backend/loginwindow.h"
 #include "backend/passwordchange.h"
 #include "backend/qttranslations.h"
 #include "backend/registration.h"
@@ -27,7 +27,7 @@
 #include "lines/linkwatcher.h"
 #include "lines/singletest.h"
 #include "lines/speedtest.h"
-#include "lines/speedtestform.h"
+#include "lines/speedtestdialog.h"
 #include "netcfg/dns.h"
 #include "netcfg/routes.h"
 #include "platform/clock.h"
@@ -42,7 +42,7 @@
 #include "session/statusreport.h"
 #include "session/trafficdisplay.h"
 #include "settings/settings.h"
-#include "settings/settingsform.h"
+#include "settings/settingsdialog.h"
 #include "ui/mainwindow.h"
 #include "ui/uifont.h"
 #include "ui/webpane.h"
@@ -75,7 +75,7 @@ void ClientApp::wireNotices() {
     n.word = [this](const QString& english, const QString& chinese) {
         return langtext(state_.ui.language, english, chinese);
     };
-    QLabel* label = main_->statuslabel;
+    QLabel* label = main_->statusLabel;
     n.show = [label](const QString& text) {
         setred(*label);
         label->setText(text);
@@ -88,8 +88,8 @@ void ClientApp::wireNotices() {
 
 void ClientApp::fillSeams() {
     seams_.showLogin = [this] {
-        Tfrmlogin form(main_.get());
-        form.wb1->setFetchEnabled(options_.fetchPages);
+        LoginWindow form(main_.get());
+        form.bannerPane->setFetchEnabled(options_.fetchPages);
         Login login(state_.account, state_.codes, state_.ui, state_.lines, platform_, form, *main_,
                     Hosts::defaults());
         login.showRegistration = [this] {
@@ -119,7 +119,7 @@ void ClientApp::fillSeams() {
         lineList_->loadareas();
     };
     seams_.selectFirstArea = [this] { lineList_->selectFirstArea(); };
-    seams_.refreshLines = [this] { lineList_->N14Click(); };
+    seams_.refreshLines = [this] { lineList_->onRefreshLines(); };
     // --- end Lines ---------------------------------------------------------------------
 
     // --- Latency -----------------------------------------------------------------------
@@ -130,7 +130,7 @@ void ClientApp::fillSeams() {
 
     // --- Routes ------------------------------------------------------------------------
     seams_.applyRouteMode = [this] {
-        if (routes_) routes_->routetypeChange();
+        if (routes_) routes_->onRouteModeChanged();
     };
     seams_.removeRoutes = [this] {
         if (routes_) routes_->delroutesonteardown();
@@ -148,16 +148,16 @@ void ClientApp::fillSeams() {
         if (l2tp_) l2tp_->createparameterkey(*platform_.services);
     };
     seams_.connect = [this] {
-        if (connect_) connect_->btn_connClick();
+        if (connect_) connect_->onConnectClicked();
     };
     seams_.disconnect = [this] {
-        if (disconnect_) disconnect_->btn_disconnClick();
+        if (disconnect_) disconnect_->onDisconnectClicked();
     };
     seams_.hangUp = [this] {
         if (disconnect_) disconnect_->clearvpnentry();
     };
     seams_.forceL2tp = [this] {
-        if (l2tp_) l2tp_->L2TPQ1Click();
+        if (l2tp_) l2tp_->onForceL2tp();
     };
     seams_.endClient = [this] {
         if (platform_.helper) platform_.helper->endClient();
@@ -165,9 +165,9 @@ void ClientApp::fillSeams() {
     // --- end Connection ------------------------------------------------------------------
 
     // --- Session supervision -----------------------------------------------------------
-    // The change-line hot key clicks the hidden menu item onechangeline.
+    // The change-line hot key clicks the hidden menu item changeLineAction.
     seams_.oneChangeLine = [this] {
-        if (rotation_) rotation_->onechangelineClick();
+        if (rotation_) rotation_->onChangeLine();
     };
     // --- end Session supervision -------------------------------------------------------
 }
@@ -175,27 +175,31 @@ void ClientApp::fillSeams() {
 // --- Lines -----------------------------------------------------------------------------
 // Line list and areas, and the line list view.
 void ClientApp::createLines() {
-    Tfrmmain& f = *main_;
+    MainWindow& f = *main_;
     lineView_ = new LineView(state_.ui, platform_, f);
     lineList_ = std::make_unique<LineList>(state_.account, state_.codes, state_.ui, state_.lines,
                                            platform_, f, *lineView_);
     LineList* list = lineList_.get();
     LineView* view = lineView_;
-    QObject::connect(f.AreaTxt2, &QComboBox::activated, &f, [list] { list->AreaTxt2Change(); });
-    QObject::connect(f.AreaTxt, &QComboBox::activated, &f, [list] { list->AreaTxtChange(); });
-    QObject::connect(f.linenamesearch, &QPushButton::clicked, &f,
-                     [list] { list->linenamesearchClick(); });
-    QObject::connect(f.linenametxt, &QLineEdit::returnPressed, &f,
-                     [list] { list->linenamesearchClick(); });
-    QObject::connect(f.vt1->horizontalHeader(), &QHeaderView::sectionClicked, view,
-                     [view](int column) { view->vt1HeaderClick(column); });
-    QObject::connect(view, &LineView::clicked, view, [view] { view->vt1Click(); });
-    QObject::connect(view, &LineView::doubleClicked, view, [view] { view->vt1DblClick(); });
-    QObject::connect(f.vt1, &QTableView::customContextMenuRequested, view,
+    QObject::connect(f.areaCombo, &QComboBox::activated, &f, [list] { list->onAreaChanged(); });
+    QObject::connect(f.storedAreaCombo, &QComboBox::activated, &f,
+                     [list] { list->onStoredAreaChanged(); });
+    QObject::connect(f.lineSearchButton, &QPushButton::clicked, &f,
+                     [list] { list->onLineSearchClicked(); });
+    QObject::connect(f.lineSearchEdit, &QLineEdit::returnPressed, &f,
+                     [list] { list->onLineSearchClicked(); });
+    QObject::connect(f.lineTable->horizontalHeader(), &QHeaderView::sectionClicked, view,
+                     [view](int column) { view->onHeaderClicked(column); });
+    QObject::connect(view, &LineView::clicked, view, [view] { view->onLineClicked(); });
+    QObject::connect(view, &LineView::doubleClicked, view, [view] { view->onLineDoubleClicked(); });
+    QObject::connect(f.lineTable, &QTableView::customContextMenuRequested, view,
                      [view](const QPoint& pos) { view->popupLineMenu(pos); });
-    QObject::connect(view->N17, &QAction::triggered, view, [view] { view->N17Click(); });
-    QObject::connect(view->N18, &QAction::triggered, view, [view] { view->N18Click(); });
-    QObject::connect(view->N19, &QAction::triggered, view, [view] { view->N19Click(); });
+    QObject::connect(view->speedTestLineAction, &QAction::triggered, view,
+                     [view] { view->onSpeedTestLine(); });
+    QObject::connect(view->connectLineAction, &QAction::triggered, view,
+                     [view] { view->onConnectLine(); });
+    QObject::connect(view->copyLineNameAction, &QAction::triggered, view,
+                     [view] { view->onCopyLineName(); });
     view->onConnect = [this] {
         if (shell_ && shell_->seams().connect) shell_->seams().connect();
     };
@@ -204,27 +208,29 @@ void ClientApp::createLines() {
 
 // --- Latency ---------------------------------------------------------------------------
 void ClientApp::createLatency() {
-    Tfrmmain& f = *main_;
+    MainWindow& f = *main_;
     speedTest_ = std::make_unique<SpeedTest>(state_.ui, state_.lines, platform_, f, *lineView_);
-    speedForm_ = std::make_unique<TForm1>(main_.get());  // destroyed before main_
+    speedForm_ = std::make_unique<SpeedTestDialog>(main_.get());  // destroyed before main_
     singleTest_ = std::make_unique<SingleTest>(state_.ui, state_.lines, platform_, f, *speedForm_);
     linkWatcher_ = std::make_unique<LinkWatcher>(state_.account, state_.ui, state_.options,
                                                  platform_, f, *speedTest_);
     SpeedTest* batch = speedTest_.get();
     SingleTest* single = singleTest_.get();
     LinkWatcher* watcher = linkWatcher_.get();
-    QObject::connect(f.btn_speed, &QPushButton::clicked, &f, [batch] { batch->btn_speedClick(); });
-    QObject::connect(f.cesu, &QPushButton::clicked, &f, [single] { single->cesuClick(); });
-    QObject::connect(speedForm_->Button1, &QPushButton::clicked, speedForm_.get(),
-                     [single] { single->Button1Click(); });
-    speedForm_->onShow = [single] { single->FormShow(); };
-    lineView_->onSpeedTest = [single] { single->cesuClick(); };
+    QObject::connect(f.batchSpeedTestButton, &QPushButton::clicked, &f,
+                     [batch] { batch->onBatchSpeedTestClicked(); });
+    QObject::connect(f.speedTestButton, &QPushButton::clicked, &f,
+                     [single] { single->onSpeedTestClicked(); });
+    QObject::connect(speedForm_->retryButton, &QPushButton::clicked, speedForm_.get(),
+                     [single] { single->onRetryClicked(); });
+    speedForm_->onShow = [single] { single->onShown(); };
+    lineView_->onSpeedTest = [single] { single->onSpeedTestClicked(); };
     lineView_->onSorted = [batch] { batch->showpoolstatus(); };
-    f.Timer1->setHandler([batch] { batch->Timer1Timer(); });
+    f.sweepRefreshTimer->setHandler([batch] { batch->onSweepRefreshTick(); });
     // After link-up the watcher may hide the window to the tray; where no tray is shown the
     // shell puts it on the task bar instead.
-    f.Timer2->setHandler([this, watcher] {
-        watcher->Timer2Timer();
+    f.linkNoticeTimer->setHandler([this, watcher] {
+        watcher->onLinkNoticeTick();
         if (shell_) shell_->keepReachable();
     });
 }
@@ -236,7 +242,8 @@ void ClientApp::createLatency() {
 void ClientApp::makeRoutes() {
     routes_ = std::make_unique<Routes>(
         state_.account, state_.ui, state_.lines, state_.link, *platform_.ipHelper,
-        Routes::Controls{main_->routetype, main_->com_game, main_->sButton1, main_->sButton2},
+        Routes::Controls{main_->routeModeCombo, main_->routeListCombo, main_->loadRoutesButton,
+                         main_->deleteRoutesButton},
         // Through the helper, its record of what this client added is the one that undoes.
         platform_.helper ? QString() : platform_.stateDir + QStringLiteral("/routes.journal"));
     routes_->wire();
@@ -255,33 +262,33 @@ void ClientApp::makeDns() {
 
 namespace {
 Settings::HotKey mainHotKey(MainShell& shell) {
-    return {[&shell](std::uint32_t key) { return shell.SetHotKeyClick(key); },
+    return {[&shell](std::uint32_t key) { return shell.registerHotKey(key); },
             [&shell] { shell.releaseHotKey(); }, [&shell] { return shell.hotKeyNote(); }};
 }
 }  // namespace
 
 // Its creation applies the stored options, the hot key included, from start-up on.
 void ClientApp::createSettingsInstance() {
-    settingsInstance_ = std::make_unique<TForm7>();
+    settingsInstance_ = std::make_unique<SettingsDialog>();
     settingsInstanceLogic_ = std::make_unique<Settings>(
         state_.account, state_.ui, state_.link, state_.options, *platform_.registry,
         *platform_.dialogs, *settingsInstance_, dns_.get(), mainHotKey(*shell_));
-    settingsInstanceLogic_->FormCreate();
+    settingsInstanceLogic_->onCreated();
 }
 
 // Each opening is a new dialog that loads (and applies) the stored options again.
 void ClientApp::showSettings() {
-    TForm7 form(main_.get());
+    SettingsDialog form(main_.get());
     Settings settings(state_.account, state_.ui, state_.link, state_.options, *platform_.registry,
                       *platform_.dialogs, form, dns_.get(), mainHotKey(*shell_));
-    settings.FormCreate();
+    settings.onCreated();
     platform_.dialogs->execModal(form);
 }
 // --- end Settings and DNS --------------------------------------------------------------
 
 // --- Connection ------------------------------------------------------------------------
 void ClientApp::createVpn() {
-    Tfrmmain& f = *main_;
+    MainWindow& f = *main_;
     repair_ =
         std::make_unique<ServiceRepair>(*platform_.registry, *platform_.services, *platform_.clock,
                                         [this] { return shell_ && shell_->closing(); });
@@ -293,21 +300,23 @@ void ClientApp::createVpn() {
         state_.account, state_.codes, state_.ui, state_.lines, state_.link, state_.options,
         platform_, f, *routes_, *disconnect_, *l2tp_, [view] { return view->focusedNode(); });
     Connect* conn = connect_.get();
-    dialMonitor_ = std::make_unique<DialMonitor>(state_.ui, state_.link, state_.options,
-                                                 *platform_.ras, *platform_.dialogs, *routes_, f,
-                                                 *disconnect_, [conn] { conn->btn_connClick(); });
+    dialMonitor_ = std::make_unique<DialMonitor>(
+        state_.ui, state_.link, state_.options, *platform_.ras, *platform_.dialogs, *routes_, f,
+        *disconnect_, [conn] { conn->onConnectClicked(); });
     dialMonitor_->wire();
     Disconnect* disc = disconnect_.get();
     L2tpPreparation* l2tp = l2tp_.get();
-    QObject::connect(f.btn_conn, &QPushButton::clicked, &f, [conn] { conn->btn_connClick(); });
-    QObject::connect(f.btn_conn2, &QPushButton::clicked, &f, [conn] { conn->btn_conn2Click(); });
+    QObject::connect(f.connectButton, &QPushButton::clicked, &f,
+                     [conn] { conn->onConnectClicked(); });
+    QObject::connect(f.rotationConnectButton, &QPushButton::clicked, &f,
+                     [conn] { conn->onRotationConnect(); });
     // Disconnect ends what a connect still waits for first, so it never waits behind it.
-    QObject::connect(f.btn_disconn, &QPushButton::clicked, &f, [this, disc] {
+    QObject::connect(f.disconnectButton, &QPushButton::clicked, &f, [this, disc] {
         if (platform_.helper) platform_.helper->cancelWaits();
-        disc->btn_disconnClick();
+        disc->onDisconnectClicked();
     });
-    QObject::connect(f.rb_lp2p, &QRadioButton::clicked, &f, [l2tp] { l2tp->rb_lp2pClick(); });
-    QObject::connect(f.rb_pptp, &QRadioButton::clicked, &f, [l2tp] { l2tp->rb_pptpClick(); });
+    QObject::connect(f.l2tpRadio, &QRadioButton::clicked, &f, [l2tp] { l2tp->onL2tpChosen(); });
+    QObject::connect(f.pptpRadio, &QRadioButton::clicked, &f, [l2tp] { l2tp->onPptpChosen(); });
 }
 
 // After a sleep or a change of the network a link may be gone before pppd's echo requests
@@ -326,21 +335,21 @@ void ClientApp::wireSystemEvents() {
 // monitor and disconnect; the handlers only need them wired. Built after the connection,
 // whose operations they call.
 void ClientApp::createSupervision() {
-    Tfrmmain& f = *main_;
+    MainWindow& f = *main_;
     Connect* conn = connect_.get();
     Disconnect* disc = disconnect_.get();
-    linkActions_.disconnect = [disc] { disc->btn_disconnClick(); };
-    linkActions_.disconnect2 = [disc] { disc->btn_disconn2Click(); };
-    linkActions_.reconnect2 = [conn] { conn->btn_conn2Click(); };
+    linkActions_.disconnect = [disc] { disc->onDisconnectClicked(); };
+    linkActions_.disconnect2 = [disc] { disc->onRotationDisconnect(); };
+    linkActions_.reconnect2 = [conn] { conn->onRotationConnect(); };
     traffic_ = std::make_unique<TrafficDisplay>(state_.ui, state_.link, platform_, f);
     report_ = std::make_unique<StatusReport>(state_.account, state_.ui, state_.link, platform_, f,
                                              linkActions_);
     rotation_ = std::make_unique<LineRotation>(state_.ui, state_.lines, state_.options, platform_,
                                                f, *lineView_, linkActions_);
-    f.rast12->setHandler([t = traffic_.get()] { t->rast12Timer(); });
-    f.statuscheck->setHandler([r = report_.get()] { r->statuscheckTimer(); });
-    f.autochangeline->setHandler([r = rotation_.get()] { r->autochangelineTimer(); });
-    f.onechangetime->setHandler([r = rotation_.get()] { r->onechangetimeTimer(); });
+    f.trafficTimer->setHandler([t = traffic_.get()] { t->onTrafficTick(); });
+    f.statusReportTimer->setHandler([r = report_.get()] { r->onStatusReportTick(); });
+    f.lineRotationTimer->setHandler([r = rotation_.get()] { r->onLineRotationTick(); });
+    f.changeLineTimer->setHandler([r = rotation_.get()] { r->onChangeLineTick(); });
 }
 // --- end Session supervision -----------------------------------------------------------
 
@@ -349,7 +358,7 @@ bool ClientApp::start() {
     // every window draws with the program's one typeface.
     useqttranslations(state_.ui.language);
     useuifont();
-    main_ = std::make_unique<Tfrmmain>(*platform_.clock);
+    main_ = std::make_unique<MainWindow>(*platform_.clock);
     wireNotices();
     createLines();
     createLatency();
@@ -367,16 +376,16 @@ bool ClientApp::start() {
         bus_ = std::make_unique<ClientBus>(QDBusConnection::sessionBus(), *this, state_, platform_);
         bus_->serve();
     }
-    main_->web1->setFetchEnabled(options_.fetchPages);
-    main_->web2->setFetchEnabled(options_.fetchPages);
+    main_->bannerPane->setFetchEnabled(options_.fetchPages);
+    main_->noticePane->setFetchEnabled(options_.fetchPages);
     if (auto* qd = dynamic_cast<QtDialogs*>(platform_.dialogs.get()))
-        qd->setTrayIcon(main_->RzTrayIcon1);
+        qd->setTrayIcon(main_->trayIcon);
     wireLogin();
     const Hosts hosts = Hosts::defaults();
     shell_ = std::make_unique<MainShell>(
         state_.account, state_.codes, state_.ui, state_.lines, state_.link, platform_, *main_,
         seams_, MainShell::PageHosts{hosts.siblingAccount, hosts.siblingPages, hosts.helpSite});
-    shell_->FormCreate();
+    shell_->onCreated();
     if (!state_.account.signedIn) return false;
     createLoginInstances();
     createSettingsInstance();

@@ -9,16 +9,16 @@ namespace zenrun {
 
 struct Platform;
 struct ClientState;
-class Tfrmmain;
-class Tfrmlogin;
+class MainWindow;
+class LoginWindow;
 class LineList;
 class LineView;
 class Routes;
 class Login;
-class TForm6;
+class UpdateNoticeDialog;
 class VersionReminder;
 class Dns;
-class TForm7;
+class SettingsDialog;
 class Settings;
 class Connect;
 class Disconnect;
@@ -30,7 +30,7 @@ class StatusReport;
 class LineRotation;
 class SpeedTest;
 class SingleTest;
-class TForm1;
+class SpeedTestDialog;
 class LinkWatcher;
 class ClientBus;
 class Timer;
@@ -54,7 +54,7 @@ public:
     // main window. False when the login did not complete; the process is then ending.
     bool start();
 
-    Tfrmmain& mainForm() { return *main_; }
+    MainWindow& mainForm() { return *main_; }
     MainShell& shell() { return *shell_; }
     // Tests replace seams (the process exit, above all) before start().
     MainShell::Seams& seams() { return seams_; }
@@ -72,7 +72,7 @@ public:
 
     SpeedTest& speedTest() { return *speedTest_; }
     SingleTest& singleTest() { return *singleTest_; }
-    TForm1& speedForm() { return *speedForm_; }
+    SpeedTestDialog& speedForm() { return *speedForm_; }
     LinkWatcher& linkWatcher() { return *linkWatcher_; }
     QualityDisplay& quality() { return *quality_; }
 
@@ -85,10 +85,10 @@ private:
     Platform& platform_;
     Options options_;
     MainShell::Seams seams_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<MainShell> shell_;
-    std::unique_ptr<Tfrmlogin> loginInstance_;  // created at start, never shown
-    LineView* lineView_ = nullptr;              // owned by the main window
+    std::unique_ptr<LoginWindow> loginInstance_;  // created at start, never shown
+    LineView* lineView_ = nullptr;                // owned by the main window
     std::unique_ptr<LineList> lineList_;
     std::unique_ptr<Routes> routes_;  // owns routerlist
 
@@ -96,16 +96,16 @@ private:
     void wireLogin();
     void createLoginInstances();
     std::unique_ptr<Login> loginInstanceLogic_;  // re-reads the options, re-applies the language
-    std::unique_ptr<TForm6> noticeInstance_;     // created at start, never shown
+    std::unique_ptr<UpdateNoticeDialog> noticeInstance_;  // created at start, never shown
     std::unique_ptr<VersionReminder> reminder_;
 
     // Settings and DNS
     void makeDns();
     void createSettingsInstance();
     void showSettings();
-    std::unique_ptr<Dns> dns_;                         // reads routerlist, so after routes_
-    std::unique_ptr<TForm7> settingsInstance_;         // created at start, never shown
-    std::unique_ptr<Settings> settingsInstanceLogic_;  // applies the stored options
+    std::unique_ptr<Dns> dns_;                          // reads routerlist, so after routes_
+    std::unique_ptr<SettingsDialog> settingsInstance_;  // created at start, never shown
+    std::unique_ptr<Settings> settingsInstanceLogic_;   // applies the stored options
 
     // Connect, dial monitor, disconnect, L2TP preparation, service repair
     void createVpn();
@@ -127,7 +127,8 @@ private:
     // Latency: batch and single-line speed tests, the post-connect watcher
     void createLatency();
     std::unique_ptr<SpeedTest> speedTest_;
-    std::unique_ptr<TForm1> speedForm_;  // created hidden at start, shown by each single test
+    std::unique_ptr<SpeedTestDialog>
+        speedForm_;  // created hidden at start, shown by each single test
     std::unique_ptr<SingleTest> singleTest_;
     std::unique_ptr<LinkWatcher> linkWatcher_;
 

@@ -92,7 +92,7 @@ void ClientBus::serve() {
 
 // --- Properties --------------------------------------------------------------------------
 
-Tfrmmain& ClientBus::form() const {
+MainWindow& ClientBus::form() const {
     return client_.mainForm();
 }
 
@@ -105,20 +105,21 @@ QString ClientBus::state() const {
     if (client_.disconnector().running()) return q(clientbus::kStateDisconnecting);
     if (state_.link.connected) return q(clientbus::kStateConnected);
     // The connecting layout locks the Connect button until the attempt ends.
-    if (connectsQueued_ > 0 || !form().btn_conn->isEnabled()) return q(clientbus::kStateConnecting);
+    if (connectsQueued_ > 0 || !form().connectButton->isEnabled())
+        return q(clientbus::kStateConnecting);
     return q(clientbus::kStateIdle);
 }
 
 QString ClientBus::line() const {
-    return state_.account.signedIn ? form().IPAddrTxt->currentText() : QString();
+    return state_.account.signedIn ? form().lineCombo->currentText() : QString();
 }
 
 QString ClientBus::area() const {
-    return state_.account.signedIn ? form().AreaTxt2->currentText() : QString();
+    return state_.account.signedIn ? form().areaCombo->currentText() : QString();
 }
 
 QString ClientBus::protocol() const {
-    return q(form().rb_lp2p->isChecked() ? clientbus::kL2tp : clientbus::kPptp);
+    return q(form().l2tpRadio->isChecked() ? clientbus::kL2tp : clientbus::kPptp);
 }
 
 // Asked of the dial-up service once per link: through the helper it is a call of its own.
@@ -153,7 +154,7 @@ qulonglong ClientBus::bytesReceived() const {
 }
 
 QString ClientBus::message() const {
-    return form().statuslabel->text();
+    return form().statusLabel->text();
 }
 
 bool ClientBus::testing() const {
@@ -216,7 +217,8 @@ bool ClientBus::refuseSignedOut() {
 
 // The window locks the line choice while a link is made, up or taken down.
 bool ClientBus::refuseBusy() {
-    if (connectsQueued_ == 0 && form().btn_conn->isEnabled() && !client_.disconnector().running())
+    if (connectsQueued_ == 0 && form().connectButton->isEnabled() &&
+        !client_.disconnector().running())
         return false;
     if (state_.link.connected)
         return refuse(clientbus::kErrorBusy, QStringLiteral("Already connected: disconnect first."),
@@ -228,7 +230,7 @@ bool ClientBus::refuseBusy() {
 // --- Selection, as the window's clicks make it ----------------------------------------------
 
 QString ClientBus::knownArea(const QString& area) const {
-    if (area.isEmpty()) return form().AreaTxt2->currentText();
+    if (area.isEmpty()) return form().areaCombo->currentText();
     for (const QString& name : state_.lines.book.sections())
         if (name.compare(area, Qt::CaseInsensitive) == 0) return name;
     return {};
@@ -237,7 +239,7 @@ QString ClientBus::knownArea(const QString& area) const {
 // The area chosen in the area selector. While a batch speed test runs the window keeps the
 // list it tests (and says so in a box): the caller refuses before.
 bool ClientBus::showArea(const QString& area) {
-    QComboBox* combo = form().AreaTxt2;
+    QComboBox* combo = form().areaCombo;
     const int index = combo->findText(area, Qt::MatchFixedString);
     if (index < 0) return false;
     combo->setCurrentIndex(index);
@@ -249,7 +251,7 @@ bool ClientBus::focusLine(const QString& name) {
     for (const LineNode& node : client_.lineView().lines()) {
         if (!node || node->name.compare(name, Qt::CaseInsensitive) != 0) continue;
         client_.lineView().setFocusedNode(node);
-        client_.lineView().vt1Click();
+        client_.lineView().onLineClicked();
         return true;
     }
     return false;
@@ -287,7 +289,7 @@ QList<QVariantMap> ClientBus::ListLines(const QString& area) {
 // same press stops it.
 void ClientBus::SpeedTest(const QString& area) {
     if (refuseSignedOut()) return;
-    if (!form().btn_speed->isEnabled())
+    if (!form().batchSpeedTestButton->isEnabled())
         return void(refuse(clientbus::kErrorBusy,
                            QStringLiteral("No speed test while a link is made or up."),
                            QStringLiteral("连接时不能测速。")));
@@ -296,12 +298,12 @@ void ClientBus::SpeedTest(const QString& area) {
         return void(refuse(clientbus::kErrorUnknownArea,
                            QStringLiteral("No area named \"%1\".").arg(area),
                            QStringLiteral("没有名为“%1”的区域。").arg(area)));
-    const bool shown = known == form().AreaTxt2->currentText();
+    const bool shown = known == form().areaCombo->currentText();
     if (testing() && !shown)
         return void(refuse(clientbus::kErrorBusy, QStringLiteral("A speed test is running."),
                            QStringLiteral("正在测速，请稍候。")));
     if (!shown) showArea(known);
-    form().btn_speed->click();
+    form().batchSpeedTestButton->click();
     look();
 }
 
@@ -316,7 +318,7 @@ void ClientBus::Connect(const QString& line, const QString& protocol) {
     // The line's area: the one shown first, then the others in the list's order.
     const LineBook& book = state_.lines.book;
     QStringList areas = book.sections();
-    areas.prepend(form().AreaTxt2->currentText());
+    areas.prepend(form().areaCombo->currentText());
     QString area;
     for (const QString& a : areas)
         if (!line.isEmpty() && book.line(a, line)) {
@@ -327,18 +329,18 @@ void ClientBus::Connect(const QString& line, const QString& protocol) {
         return void(refuse(clientbus::kErrorUnknownLine,
                            QStringLiteral("No line named \"%1\".").arg(line),
                            QStringLiteral("没有名为“%1”的线路。").arg(line)));
-    const bool shown = area == form().AreaTxt2->currentText() && focusLine(line);
+    const bool shown = area == form().areaCombo->currentText() && focusLine(line);
     if (!shown && (testing() || !showArea(area) || !focusLine(line)))
         return void(refuse(clientbus::kErrorBusy, QStringLiteral("A speed test is running."),
                            QStringLiteral("正在测速，请稍候。")));
-    if (protocol == q(clientbus::kPptp)) form().rb_pptp->click();
-    if (protocol == q(clientbus::kL2tp)) form().rb_lp2p->click();
+    if (protocol == q(clientbus::kPptp)) form().pptpRadio->click();
+    if (protocol == q(clientbus::kL2tp)) form().l2tpRadio->click();
     // The click comes once this call is answered: a dial may wait on the network and on
     // boxes the user must close, and the caller follows the state instead.
     ++connectsQueued_;
     QTimer::singleShot(0, this, [this, turn = connectTurn_] {
         --connectsQueued_;
-        if (turn == connectTurn_) form().btn_conn->click();
+        if (turn == connectTurn_) form().connectButton->click();
         look();
     });
     look();
@@ -347,7 +349,7 @@ void ClientBus::Connect(const QString& line, const QString& protocol) {
 void ClientBus::Disconnect() {
     if (refuseSignedOut()) return;
     ++connectTurn_;  // a Connect not yet clicked is dropped, as if never made
-    form().btn_disconn->click();
+    form().disconnectButton->click();
     look();
 }
 

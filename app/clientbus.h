@@ -13,7 +13,7 @@ namespace zenrun {
 struct ClientState;
 struct Platform;
 class ClientApp;
-class Tfrmmain;
+class MainWindow;
 
 // The running client on the user's session bus (org.zenrun.Client1): what the window shows,
 // as read-only properties that announce their changes, and the window's own actions as
@@ -97,7 +97,7 @@ private:
     bool showArea(const QString& area);            // the window's own area change
     bool focusLine(const QString& name);           // the click on a line of the list
 
-    Tfrmmain& form() const;
+    MainWindow& form() const;
 
     QDBusConnection bus_;
     ClientApp& client_;

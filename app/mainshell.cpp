@@ -35,7 +35,7 @@ constexpr int kAtomBase = 0xC000;
 }  // namespace
 
 MainShell::MainShell(const Account& account, AccountCodes& codes, InterfaceState& ui,
-                     LineState& lines, const LinkState& link, Platform& platform, Tfrmmain& form,
+                     LineState& lines, const LinkState& link, Platform& platform, MainWindow& form,
                      Seams seams, PageHosts hosts)
     : account_(account),
       codes_(codes),
@@ -69,11 +69,11 @@ void MainShell::run(const std::function<void()>& step) const {
 }
 
 void MainShell::wire() {
-    form_.onShow = [this] { FormShow(); };
-    form_.onCloseQuery = [this] { return FormCloseQuery(); };
-    form_.onClose = [this] { FormClose(); };
-    form_.mainshow->setHandler([this] { mainshowTimer(); });
-    platform_.hotkeys->setHandler([this](int id) { HotKeyDown(id); });
+    form_.onShow = [this] { onShown(); };
+    form_.onCloseQuery = [this] { return onCloseRequested(); };
+    form_.onClose = [this] { onClosed(); };
+    form_.firstShowTimer->setHandler([this] { onFirstShowTick(); });
+    platform_.hotkeys->setHandler([this](int id) { onHotKeyPressed(id); });
 
     auto on = [](QAction* a, std::function<void()> f) {
         QObject::connect(a, &QAction::triggered, a, [f = std::move(f)] { f(); });
@@ -81,33 +81,36 @@ void MainShell::wire() {
     auto seam = [this](std::function<void()> Seams::*member) {
         return [this, member] { run(seams_.*member); };
     };
-    on(form_.N11, seam(&Seams::showRegistration));
-    on(form_.N4, seam(&Seams::showPassword));
-    on(form_.N10, [this] { openPage(hosts_.accountSite, QStringLiteral("/vpnadmin/useradmin/")); });
-    on(form_.V1, [this] { openPage(hosts_.clientPages, QStringLiteral("/qoclient162/help.htm")); });
-    on(form_.A1, [this] { openPage(hosts_.helpSite, QStringLiteral("/help/")); });
-    on(form_.N12,
+    on(form_.registerAction, seam(&Seams::showRegistration));
+    on(form_.changePasswordAction, seam(&Seams::showPassword));
+    on(form_.loginHistoryAction,
+       [this] { openPage(hosts_.accountSite, QStringLiteral("/vpnadmin/useradmin/")); });
+    on(form_.tutorialAction,
+       [this] { openPage(hosts_.clientPages, QStringLiteral("/qoclient162/help.htm")); });
+    on(form_.faqAction, [this] { openPage(hosts_.helpSite, QStringLiteral("/help/")); });
+    on(form_.userNoticeAction,
        [this] { openPage(hosts_.clientPages, QStringLiteral("/qoclient162/user.htm")); });
-    on(form_.N13, [this] { openPage(hosts_.clientPages, QStringLiteral("/qoclient162/gg.htm")); });
-    on(form_.N1, [this] { aboutBox(); });
-    on(form_.N14, seam(&Seams::refreshLines));
-    on(form_.L2TPQ1, seam(&Seams::forceL2tp));
-    on(form_.N15, seam(&Seams::showSettings));
-    on(form_.onechangeline, seam(&Seams::oneChangeLine));
+    on(form_.newsAction,
+       [this] { openPage(hosts_.clientPages, QStringLiteral("/qoclient162/gg.htm")); });
+    on(form_.aboutAction, [this] { aboutBox(); });
+    on(form_.refreshLinesAction, seam(&Seams::refreshLines));
+    on(form_.forceL2tpAction, seam(&Seams::forceL2tp));
+    on(form_.settingsAction, seam(&Seams::showSettings));
+    on(form_.changeLineAction, seam(&Seams::oneChangeLine));
 
-    on(form_.N9, [this] { restoreFromTray(); });
-    on(form_.N7, [this] { N7Click(); });
-    on(form_.N5, [this] { form_.btn_conn->click(); });
-    on(form_.N6, [this] { form_.btn_disconn->click(); });
-    on(form_.N16, seam(&Seams::showSettings));
-    on(form_.N8, [this] { aboutBox(); });
-    QObject::connect(form_.RzTrayIcon1, &QSystemTrayIcon::activated, &form_,
+    on(form_.trayShowAction, [this] { restoreFromTray(); });
+    on(form_.trayExitAction, [this] { onTrayExit(); });
+    on(form_.trayConnectAction, [this] { form_.connectButton->click(); });
+    on(form_.trayDisconnectAction, [this] { form_.disconnectButton->click(); });
+    on(form_.traySettingsAction, seam(&Seams::showSettings));
+    on(form_.trayAboutAction, [this] { aboutBox(); });
+    QObject::connect(form_.trayIcon, &QSystemTrayIcon::activated, &form_,
                      [this](QSystemTrayIcon::ActivationReason r) {
                          if (r == QSystemTrayIcon::Trigger) restoreFromTray();
                      });
 }
 
-void MainShell::FormCreate() {
+void MainShell::onCreated() {
     // Routing and adapter services open their netlink sockets on demand: nothing to load.
     form_.setWindowTitle(QString::fromUtf8(kAppTitle));
     run(seams_.showLogin);
@@ -116,21 +119,21 @@ void MainShell::FormCreate() {
         form_.close();
         return;
     }
-    form_.RzTrayIcon1->setToolTip(form_.windowTitle());
-    form_.RzTrayIcon1->setVisible(true);
+    form_.trayIcon->setToolTip(form_.windowTitle());
+    form_.trayIcon->setVisible(true);
     if (!dynamic_cast<HintStyle*>(QApplication::style()))
         QApplication::setStyle(new HintStyle(QApplication::style()->name()));
 }
 
 // The first-show work runs once: a later show (a restore from the tray) must not refill the
 // line list under a live link, nor read the tunnel's gateway and DNS as the local ones.
-void MainShell::FormShow() {
+void MainShell::onShown() {
     if (ui_.firstShow != FirstShow::Pending) return;
     ui_.firstShow = FirstShow::Running;
-    form_.mainshow->setEnabled(true);
+    form_.firstShowTimer->setEnabled(true);
 }
 
-void MainShell::mainshowTimer() {
+void MainShell::onFirstShowTick() {
     if (ui_.firstShow == FirstShow::Running) {
         try {
             if (!seams_.restoreLastLine) throw std::runtime_error("no line list");
@@ -139,29 +142,29 @@ void MainShell::mainshowTimer() {
             qCDebug(lcLines) << "saved line not restored:" << e.what();
             run(seams_.selectFirstArea);
         }
-        form_.sb.activate(form_._zz);
+        form_.areaTitles.activate(form_.initialAreaTitle);
         const FirstShowCodes codes = firstshowcodes(codes_.userCode, codes_.passCode);
         codes_.chainCode1 = codes.chaincode1;
         codes_.chainCode2 = codes.chaincode2;
         codes_.upCode = codes.upcode;
         run(seams_.applyRouteMode);
         const bool routes = account_.routesEnabled;
-        form_.sLabel5->setVisible(routes);
-        form_.routetype->setVisible(routes);
-        form_.linelabel->setText(
+        form_.routeModeCaption->setVisible(routes);
+        form_.routeModeCombo->setVisible(routes);
+        form_.lineLabel->setText(
             langtext(ui_.language, QStringLiteral("Line:"), QStringLiteral("当前节点：")) +
-            form_.IPAddrTxt->currentText());
-        form_.web1->navigate(QStringLiteral("http://") + account_.serverHost +
-                             QStringLiteral("/kivclient11/maintop.htm"));
-        form_.web2->navigate(QStringLiteral("http://") + account_.serverHost +
-                             QStringLiteral("/kivclient11/news.htm"));
+            form_.lineCombo->currentText());
+        form_.bannerPane->navigate(QStringLiteral("http://") + account_.serverHost +
+                                   QStringLiteral("/kivclient11/maintop.htm"));
+        form_.noticePane->navigate(QStringLiteral("http://") + account_.serverHost +
+                                   QStringLiteral("/kivclient11/news.htm"));
         run(seams_.captureLocalDns);
     }
     ui_.firstShow = FirstShow::Done;
-    form_.mainshow->setEnabled(false);
+    form_.firstShowTimer->setEnabled(false);
 }
 
-bool MainShell::FormCloseQuery() {
+bool MainShell::onCloseRequested() {
     if (!link_.connected) return true;
     const MsgAnswer a = platform_.dialogs->messageBox(
         QString::fromUtf8(kAppTitle),
@@ -174,7 +177,7 @@ bool MainShell::FormCloseQuery() {
     return false;
 }
 
-void MainShell::FormClose() {
+void MainShell::onClosed() {
     if (closing_) return;
     closing_ = true;
     if (account_.signedIn) {
@@ -182,9 +185,9 @@ void MainShell::FormClose() {
             Registry& reg = *platform_.registry;
             reg.createKey(Hive::LocalMachine, kLastLineKey);
             reg.writeString(Hive::LocalMachine, kLastLineKey, QStringLiteral("AREACombobox2"),
-                            QString::number(form_.AreaTxt2->currentIndex()));
+                            QString::number(form_.areaCombo->currentIndex()));
             reg.writeString(Hive::LocalMachine, kLastLineKey, QStringLiteral("IPCombobox2"),
-                            QString::number(form_.IPAddrTxt->currentIndex()));
+                            QString::number(form_.lineCombo->currentIndex()));
         } catch (const RegistryError& e) {
             // Closing goes on; the next start finds the selection saved before.
             qCDebug(lcLines) << "last line not saved:" << e.what();
@@ -195,7 +198,7 @@ void MainShell::FormClose() {
     run(seams_.stopSpeedTest);
     if (link_.routesAdded) run(seams_.removeRoutes);
     run(seams_.hangUp);
-    form_.RzTrayIcon1->setVisible(false);
+    form_.trayIcon->setVisible(false);
     platform_.shell->deleteFile(ui_.programFolder + QStringLiteral("delroute.bat"));
     platform_.shell->deleteFile(ui_.programFolder + QStringLiteral("route.bat"));
     run(seams_.freeDialComponents);
@@ -204,7 +207,7 @@ void MainShell::FormClose() {
 }
 
 // One change-line key at a time: a new key replaces the one registered before.
-bool MainShell::SetHotKeyClick(std::uint32_t key) {
+bool MainShell::registerHotKey(std::uint32_t key) {
     releaseHotKey();
     const int atom = platform_.hotkeys->addAtom(QStringLiteral("MyHotKey"));
     atom_ = atom;
@@ -218,8 +221,8 @@ void MainShell::releaseHotKey() {
     atom_ = 0;
 }
 
-void MainShell::HotKeyDown(int /*id*/) {
-    form_.onechangeline->trigger();
+void MainShell::onHotKeyPressed(int /*id*/) {
+    form_.changeLineAction->trigger();
 }
 
 HotKeyNote MainShell::hotKeyNote() const {
@@ -243,7 +246,7 @@ void MainShell::restoreFromTray() {
     form_.activateWindow();
 }
 
-void MainShell::N7Click() {
+void MainShell::onTrayExit() {
     if (link_.connected) run(seams_.disconnect);
     form_.close();
 }

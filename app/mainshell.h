@@ -14,7 +14,7 @@ struct AccountCodes;
 struct InterfaceState;
 struct LineState;
 struct LinkState;
-class Tfrmmain;
+class MainWindow;
 
 // The main window's life: creation with the modal login, the first show, the close
 // confirmation and the ordered teardown, the change-line hot key, the tray and the menus
@@ -28,18 +28,18 @@ public:
         std::function<void()> freeDialComponents;
         std::function<void()> restoreLastLine;  // throws when the saved line cannot be restored
         std::function<void()> selectFirstArea;  // fallback: first area and its change handler
-        std::function<void()> applyRouteMode;   // routetypeChange
+        std::function<void()> applyRouteMode;   // onRouteModeChanged
         std::function<void()> captureLocalDns;
         std::function<void()> stopSpeedTest;
         std::function<void()> removeRoutes;
         std::function<void()> hangUp;            // hang up and clean the dial-up state
         std::function<void()> disconnect;        // the disconnect button's work
         std::function<void()> connect;           // the connect button's work
-        std::function<void()> refreshLines;      // N14
-        std::function<void()> forceL2tp;         // L2TPQ1
-        std::function<void()> showRegistration;  // TForm2
-        std::function<void()> showPassword;      // TForm4
-        std::function<void()> showSettings;      // TForm7
+        std::function<void()> refreshLines;      // refreshLinesAction
+        std::function<void()> forceL2tp;         // forceL2tpAction
+        std::function<void()> showRegistration;  // RegistrationDialog
+        std::function<void()> showPassword;      // PasswordDialog
+        std::function<void()> showSettings;      // SettingsDialog
         std::function<void()> oneChangeLine;     // one-click line change
         // Tells the privileged service that the client ends cleanly, so it keeps what is the
         // user's (the DNS servers) and undoes the rest; the last step before the exit.
@@ -56,17 +56,17 @@ public:
     };
 
     MainShell(const Account& account, AccountCodes& codes, InterfaceState& ui, LineState& lines,
-              const LinkState& link, Platform& platform, Tfrmmain& form, Seams seams,
+              const LinkState& link, Platform& platform, MainWindow& form, Seams seams,
               PageHosts hosts);
 
-    void FormCreate();
-    void FormShow();
-    void mainshowTimer();
-    bool FormCloseQuery();
-    void FormClose();
-    bool SetHotKeyClick(std::uint32_t key);
+    void onCreated();
+    void onShown();
+    void onFirstShowTick();
+    bool onCloseRequested();
+    void onClosed();
+    bool registerHotKey(std::uint32_t key);
     void releaseHotKey();
-    void HotKeyDown(int id);
+    void onHotKeyPressed(int id);
     // What became of the change-line key asked for last (empty when none is asked for).
     HotKeyNote hotKeyNote() const;
     // After the window went to the tray: on a desktop that shows no tray, the window goes to
@@ -74,7 +74,7 @@ public:
     void keepReachable();
     void aboutBox();
     void restoreFromTray();
-    void N7Click();  // tray "exit"
+    void onTrayExit();  // tray "exit"
 
     Seams& seams() { return seams_; }
     // True from the start of the teardown on: waits end at once.
@@ -91,7 +91,7 @@ private:
     LineState& lines_;
     const LinkState& link_;
     Platform& platform_;
-    Tfrmmain& form_;
+    MainWindow& form_;
     Seams seams_;
     PageHosts hosts_;
     bool closing_ = false;

@@ -12,7 +12,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
-#include "backend/loginform.h"
+#include "backend/loginwindow.h"
 #include "backend/qttranslations.h"
 #include "core/appinfo.h"
 #include "core/langtext.h"
@@ -69,16 +69,18 @@ QString vt1columntext(Language language, int column) {
 }
 
 Localisation::Localisation(InterfaceState& ui, const LineState& lines, Dialogs& dialogs,
-                           Tfrmlogin& login, Tfrmmain& main)
+                           LoginWindow& login, MainWindow& main)
     : ui_(ui), lines_(lines), dialogs_(dialogs), login_(login), main_(main) {
     // `activated` is the user's choice only; programmatic selections apply explicitly.
-    QObject::connect(login_.lang, &QComboBox::activated, &login_, [this] { langChange(); });
-    login_.onLangDblClick = [this] { langDblClick(); };
-    QObject::connect(login_.Button1, &QPushButton::clicked, &login_, [this] { Button1Click(); });
+    QObject::connect(login_.languageCombo, &QComboBox::activated, &login_,
+                     [this] { onLanguageChanged(); });
+    login_.onLanguageDoubleClick = [this] { onLanguageDoubleClicked(); };
+    QObject::connect(login_.languageProbeButton, &QPushButton::clicked, &login_,
+                     [this] { onLanguageProbeClicked(); });
 }
 
-void Localisation::langChange() {
-    const int index = login_.lang->currentIndex();
+void Localisation::onLanguageChanged() {
+    const int index = login_.languageCombo->currentIndex();
     if (index < 0) return;
     ui_.language = languageFromIndex(index + 1);
     useqttranslations(ui_.language);
@@ -90,54 +92,61 @@ void Localisation::langChange() {
 
 void Localisation::applyLogin() {
     const Text texts[] = {
-        {login_.sLabel1, "用户名:", "UserName:"},  {login_.sLabel2, "密  码:", "Password:"},
-        {login_.sLabel3, "语  言:", "Language:"},  {login_.chkpass, "记住密码", "save pass"},
-        {login_.sButton1, "帐户注册", "Register"}, {login_.sButton3, "联系客服", "Service QQ"},
-        {login_.btn_login, "登  录", "Login"},     {login_.btn_exit, "关  闭", "Cancel"},
-        {login_.sGroupBox1, "登录", "Login"},
+        {login_.userCaption, "用户名:", "UserName:"},
+        {login_.passwordCaption, "密  码:", "Password:"},
+        {login_.languageCaption, "语  言:", "Language:"},
+        {login_.savePasswordCheck, "记住密码", "save pass"},
+        {login_.registerButton, "帐户注册", "Register"},
+        {login_.serviceButton, "联系客服", "Service QQ"},
+        {login_.loginButton, "登  录", "Login"},
+        {login_.exitButton, "关  闭", "Cancel"},
+        {login_.loginGroup, "登录", "Login"},
     };
     for (const Text& t : texts) settext(t.control, tr3(ui_.language, t.english, t.chinese));
     // Traditional Chinese shows the bare title instead of the welcome line.
-    login_.Label3->setText(
+    login_.statusLabel->setText(
         ui_.language == Language::Traditional
             ? totraditional(QString::fromUtf8(kAppTitle))
             : tr3(ui_.language, "Welcome to use Zenrun 11.0", "欢迎使用Zenrun 11.0"));
 }
 
 void Localisation::applyMain() {
-    Tfrmmain& m = main_;
+    MainWindow& m = main_;
     const Text texts[] = {
-        {m.sLabel2, "地区:", "Area:"},
-        {m.sLabel3, "线路:", "Line:"},
-        {m.sLabel4, "协议:", "Protocol:"},
-        {m.sCheckBox1, "增强加密", "128bit Encryption"},
-        {m.sLabel5, "模式:", "Mode:"},
-        {m.btn_speed, "批量测速", "Bat Speed"},
-        {m.cesu, "单个测速", "Speed test"},
-        {m.statuslabel, "未连接", "Disconnected"},
-        {m.protocollabel, "连接方式: 自动", "Mode: auto"},
-        {m.N2, "用户管理", "User Management"},
-        {m.N11, "用户注册", "Register"},
-        {m.N4, "修改密码", "Update Password"},
-        {m.H1, "常见问题", "FAQ"},
-        {m.V1, "使用教程", "Tutorial"},
-        {m.A1, "常见问题", "FAQ"},
-        {m.N12, "用户须知", "Readme"},
-        {m.N13, "新闻公告", "News"},
-        {m.N1, "关于", "About"},
-        {m.O1, "刷新线路", "Refresh line"},
-        {m.N14, "刷新线路", "Refresh line"},
-        {m.N15, "高级设置", "Advanced settings"},
-        {m.N16, "高级设置", "Advanced settings"},
+        {m.areaCaption, "地区:", "Area:"},
+        {m.lineCaption, "线路:", "Line:"},
+        {m.protocolCaption, "协议:", "Protocol:"},
+        {m.encryptionCheck, "增强加密", "128bit Encryption"},
+        {m.routeModeCaption, "模式:", "Mode:"},
+        {m.batchSpeedTestButton, "批量测速", "Bat Speed"},
+        {m.speedTestButton, "单个测速", "Speed test"},
+        {m.statusLabel, "未连接", "Disconnected"},
+        {m.protocolLabel, "连接方式: 自动", "Mode: auto"},
+        {m.accountMenu, "用户管理", "User Management"},
+        {m.registerAction, "用户注册", "Register"},
+        {m.changePasswordAction, "修改密码", "Update Password"},
+        {m.helpMenu, "常见问题", "FAQ"},
+        {m.tutorialAction, "使用教程", "Tutorial"},
+        {m.faqAction, "常见问题", "FAQ"},
+        {m.userNoticeAction, "用户须知", "Readme"},
+        {m.newsAction, "新闻公告", "News"},
+        {m.aboutAction, "关于", "About"},
+        {m.linesMenu, "刷新线路", "Refresh line"},
+        {m.refreshLinesAction, "刷新线路", "Refresh line"},
+        {m.settingsAction, "高级设置", "Advanced settings"},
+        {m.traySettingsAction, "高级设置", "Advanced settings"},
         // The line list's popup items belong to the line view, which may not exist yet.
-        {m.linemenu->findChild<QAction*>(QStringLiteral("N17")), "单个测速", "Speed test"},
-        {m.linemenu->findChild<QAction*>(QStringLiteral("N18")), "启动连接", "Connect"},
-        {m.linemenu->findChild<QAction*>(QStringLiteral("N19")), "复制线路名称", "copy line name"},
-        {m.N9, "显示主界面", "Show Main Window"},
-        {m.N7, "退出", "Exit"},
-        {m.N8, "关于", "About"},
-        {m.btn_disconn, "断 开", "Disconnect"},
-        {m.linenamesearch, "搜索", "Search"},
+        {m.lineMenu->findChild<QAction*>(QStringLiteral("speedTestLineAction")), "单个测速",
+         "Speed test"},
+        {m.lineMenu->findChild<QAction*>(QStringLiteral("connectLineAction")), "启动连接",
+         "Connect"},
+        {m.lineMenu->findChild<QAction*>(QStringLiteral("copyLineNameAction")), "复制线路名称",
+         "copy line name"},
+        {m.trayShowAction, "显示主界面", "Show Main Window"},
+        {m.trayExitAction, "退出", "Exit"},
+        {m.trayAboutAction, "关于", "About"},
+        {m.disconnectButton, "断 开", "Disconnect"},
+        {m.lineSearchButton, "搜索", "Search"},
     };
     for (const Text& t : texts)
         if (t.control) settext(t.control, tr3(ui_.language, t.english, t.chinese));
@@ -145,33 +154,33 @@ void Localisation::applyMain() {
     // The route-mode selector's single designed item names global mode; once a route list
     // has replaced the items with its modes, their names come from the back-end and stay.
     if (lines_.routeIni.isEmpty()) {
-        const QSignalBlocker quiet(m.routetype);
-        if (m.routetype->count() == 0) m.routetype->addItem(QString());
-        m.routetype->setItemText(0, tr3(ui_.language, "global", "全局加速"));
+        const QSignalBlocker quiet(m.routeModeCombo);
+        if (m.routeModeCombo->count() == 0) m.routeModeCombo->addItem(QString());
+        m.routeModeCombo->setItemText(0, tr3(ui_.language, "global", "全局加速"));
     }
 
     // Traditional Chinese names the connect button "启 动".
-    m.btn_conn->setText(ui_.language == Language::Traditional
-                            ? totraditional(QStringLiteral("启 动"))
-                            : tr3(ui_.language, "Connect", "连 接"));
+    m.connectButton->setText(ui_.language == Language::Traditional
+                                 ? totraditional(QStringLiteral("启 动"))
+                                 : tr3(ui_.language, "Connect", "连 接"));
 
     // Column headers: the line view's model when it has one, else a holder of the headers.
-    QAbstractItemModel* model = m.vt1->model();
+    QAbstractItemModel* model = m.lineTable->model();
     if (!model) {
-        model = new QStandardItemModel(0, 4, m.vt1);
-        m.vt1->setModel(model);
+        model = new QStandardItemModel(0, 4, m.lineTable);
+        m.lineTable->setModel(model);
     }
     for (int c = 0; c < 4; ++c)
         model->setHeaderData(c, Qt::Horizontal, vt1columntext(ui_.language, c));
     Q_EMIT model->headerDataChanged(Qt::Horizontal, 0, 3);
 }
 
-void Localisation::langDblClick() {
-    login_.lang->setCurrentIndex(login_.lang->currentIndex() == 0 ? 1 : 0);
-    langChange();
+void Localisation::onLanguageDoubleClicked() {
+    login_.languageCombo->setCurrentIndex(login_.languageCombo->currentIndex() == 0 ? 1 : 0);
+    onLanguageChanged();
 }
 
-void Localisation::Button1Click() {
+void Localisation::onLanguageProbeClicked() {
     const QString caption = apptitle(ui_.language);
     auto show = [&](const QString& text) {
         dialogs_.messageBox(caption, text, MsgIcon::None, MsgButtons::Ok);

@@ -8,7 +8,7 @@
 #include <QSignalBlocker>
 #include <exception>
 
-#include "backend/loginform.h"
+#include "backend/loginwindow.h"
 #include "backend/mystring.h"
 #include "backend/updatenotice.h"
 #include "core/langtext.h"
@@ -46,7 +46,7 @@ LoginAnswer loginanswer(const QString& reply) {
 }
 
 Login::Login(Account& account, AccountCodes& codes, InterfaceState& ui, LineState& lines,
-             Platform& platform, Tfrmlogin& form, Tfrmmain& main, Hosts hosts)
+             Platform& platform, LoginWindow& form, MainWindow& main, Hosts hosts)
     : account_(account),
       codes_(codes),
       ui_(ui),
@@ -59,21 +59,21 @@ Login::Login(Account& account, AccountCodes& codes, InterfaceState& ui, LineStat
     auto click = [this](QPushButton* b, void (Login::*handler)()) {
         QObject::connect(b, &QPushButton::clicked, &form_, [this, handler] { (this->*handler)(); });
     };
-    click(form_.btn_login, &Login::btn_loginClick);
-    click(form_.btn_exit, &Login::btn_exitClick);
-    click(form_.sButton1, &Login::sButton1Click);
-    click(form_.sButton3, &Login::sButton3Click);
-    QObject::connect(form_.edt_user, &QLineEdit::returnPressed, &form_,
-                     [this] { btn_loginClick(); });
-    QObject::connect(form_.edt_pass, &QLineEdit::returnPressed, &form_,
-                     [this] { btn_loginClick(); });
-    form_.onShow = [this] { FormShow(); };
-    form_.onLabel1Click = [this] { Label1Click(); };
+    click(form_.loginButton, &Login::onLoginClicked);
+    click(form_.exitButton, &Login::onExitClicked);
+    click(form_.registerButton, &Login::onRegisterClicked);
+    click(form_.serviceButton, &Login::onServiceClicked);
+    QObject::connect(form_.userEdit, &QLineEdit::returnPressed, &form_,
+                     [this] { onLoginClicked(); });
+    QObject::connect(form_.passwordEdit, &QLineEdit::returnPressed, &form_,
+                     [this] { onLoginClicked(); });
+    form_.onShow = [this] { onShown(); };
+    form_.onRegisterLinkClick = [this] { onRegisterLinkClicked(); };
     form_.onCloseQuery = [this] { return !busy_; };
-    FormCreate();
+    onCreated();
 }
 
-void Login::FormCreate() {
+void Login::onCreated() {
     platform_.clock->processEvents();
     form_.setWindowTitle(apptitle(ui_.language));
     // Stored options are a convenience: whatever cannot be read leaves the rest as designed.
@@ -83,12 +83,12 @@ void Login::FormCreate() {
         const bool savepassword =
             reg.readInteger(Hive::CurrentUser, key(), QStringLiteral("savepassword")).value_or(0) ==
             1;
-        form_.chkpass->setChecked(savepassword);
+        form_.savePasswordCheck->setChecked(savepassword);
         if (savepassword) {
-            form_.edt_user->setText(
+            form_.userEdit->setText(
                 reg.readString(Hive::CurrentUser, key(), QStringLiteral("username"))
                     .value_or(QString()));
-            form_.edt_pass->setText(
+            form_.passwordEdit->setText(
                 reg.readString(Hive::CurrentUser, key(), QStringLiteral("password"))
                     .value_or(QString()));
         }
@@ -96,37 +96,38 @@ void Login::FormCreate() {
             reg.readString(Hive::CurrentUser, key(), QStringLiteral("savelang"))
                 .value_or(QString());
         if (savelang.isEmpty()) {
-            form_.lang->setCurrentIndex(0);
+            form_.languageCombo->setCurrentIndex(0);
             return;
         }
         bool ok = false;
         const int index = savelang.toInt(&ok);
         // An index the list does not have counts as no stored language.
-        if (!ok || index < 0 || index >= form_.lang->count()) return;
-        form_.lang->setCurrentIndex(index);
-        localisation_.langChange();
+        if (!ok || index < 0 || index >= form_.languageCombo->count()) return;
+        form_.languageCombo->setCurrentIndex(index);
+        localisation_.onLanguageChanged();
     } catch (const RegistryError& e) {
         qCDebug(lcBackend) << "stored login options unreadable:" << e.what();
     }
 }
 
-void Login::FormShow() {
-    form_.wb1->navigate(endpointurl(hosts_.clientPages, QString::fromLatin1(paths::kLoginTop)));
+void Login::onShown() {
+    form_.bannerPane->navigate(
+        endpointurl(hosts_.clientPages, QString::fromLatin1(paths::kLoginTop)));
 }
 
-void Login::btn_exitClick() {
+void Login::onExitClicked() {
     form_.close();
 }
 
-void Login::sButton1Click() {
+void Login::onRegisterClicked() {
     if (showRegistration) showRegistration();
 }
 
-void Login::sButton3Click() {
+void Login::onServiceClicked() {
     platform_.shell->openUrl(hosts_.customerService);
 }
 
-void Login::Label1Click() {
+void Login::onRegisterLinkClicked() {
     platform_.shell->openUrl(
         endpointurl(hosts_.accountSite, QString::fromLatin1(paths::kRegisterPage)));
 }
@@ -139,19 +140,19 @@ void Login::warn(const char* english, const char* chinese) {
 }
 
 void Login::status(const QString& text) {
-    form_.Label3->setStyleSheet(QStringLiteral("color: red;"));
-    form_.Label3->setText(text);
-    form_.Label3->show();
+    form_.statusLabel->setStyleSheet(QStringLiteral("color: red;"));
+    form_.statusLabel->setText(text);
+    form_.statusLabel->show();
 }
 
 // The requests wait with the window alive: a second press, an Enter in a field or closing
 // the window must not start another attempt or pull the window away underneath this one.
-void Login::btn_loginClick() {
+void Login::onLoginClicked() {
     if (busy_) return;
     busy_ = true;
     closeAfter_ = false;
-    form_.btn_login->setEnabled(false);
-    form_.btn_exit->setEnabled(false);
+    form_.loginButton->setEnabled(false);
+    form_.exitButton->setEnabled(false);
     // The whole sign-in runs from this press: whatever it raises must not take the window with
     // it, and the buttons come back below.
     try {
@@ -161,25 +162,25 @@ void Login::btn_loginClick() {
     } catch (...) {
         qCDebug(lcBackend) << "sign-in failed";
     }
-    form_.btn_login->setEnabled(true);
-    form_.btn_exit->setEnabled(true);
+    form_.loginButton->setEnabled(true);
+    form_.exitButton->setEnabled(true);
     busy_ = false;
     if (closeAfter_) form_.close();
 }
 
 void Login::login() {
-    if (form_.edt_user->text().isEmpty()) {
+    if (form_.userEdit->text().isEmpty()) {
         warn("The user name cannot be empty", "账号不能为空");
-        form_.edt_user->setFocus();
+        form_.userEdit->setFocus();
         return;
     }
-    if (form_.edt_pass->text().isEmpty()) {
+    if (form_.passwordEdit->text().isEmpty()) {
         warn("Password cannot be empty", "密码必须输入");
-        form_.edt_pass->setFocus();
+        form_.passwordEdit->setFocus();
         return;
     }
-    const QString user = form_.edt_user->text().trimmed();
-    const QString pass = form_.edt_pass->text().trimmed();
+    const QString user = form_.userEdit->text().trimmed();
+    const QString pass = form_.passwordEdit->text().trimmed();
     const LoginCodes codes = logincodes(user, pass);
     codes_.userCode = codes.usercode;
     codes_.passCode = codes.passcode;
@@ -193,13 +194,13 @@ void Login::login() {
 
     if (!probehosts(account_, *platform_.http, hosts_)) {
         warn(kNetworkEnglish, kNetworkChinese);
-        form_.Label3->hide();
+        form_.statusLabel->hide();
         return;
     }
 
     if (account_.newVersion == QLatin1String(kOutdatedVersion)) {
         account_.versionChecks = 0;
-        main_.vercheck->setEnabled(true);
+        main_.versionReminderTimer->setEnabled(true);
         status(langtext(ui_.language,
                         QStringLiteral("There have been updated version, the old version may not "
                                        "be available, we strongly recommend that you download "
@@ -216,15 +217,15 @@ void Login::login() {
     const LoginAnswer answer = loginanswer(reply);
     if (answer == LoginAnswer::NoAnswer) {
         warn(kNetworkEnglish, kNetworkChinese);
-        form_.Label3->hide();
-        form_.edt_user->setFocus();
+        form_.statusLabel->hide();
+        form_.userEdit->setFocus();
         return;
     }
     if (answer == LoginAnswer::Refused) {
         warn("The user name or password is incorrect", "用户名或密码错误");
         status(langtext(ui_.language, QStringLiteral("The user name or password is incorrect"),
                         QStringLiteral("用户名或密码错误")));
-        form_.edt_user->setFocus();
+        form_.userEdit->setFocus();
         return;
     }
 
@@ -255,12 +256,12 @@ QString Login::postcredentials(const QString& user, const QString& pass) {
 }
 
 void Login::fillmain(const QString& user, const QString& reply) {
-    main_.userlabel->setText(
+    main_.userLabel->setText(
         langtext(ui_.language, QStringLiteral("UserName："), QStringLiteral("用户名：")) + user +
         QStringLiteral("  ") + reply);
-    main_.statuslabel->setText(
+    main_.statusLabel->setText(
         langtext(ui_.language, QStringLiteral("Disconnected"), QStringLiteral("未连接")));
-    main_.localiplabel->setText(
+    main_.localIpLabel->setText(
         langtext(ui_.language, QStringLiteral("Local IP："), QStringLiteral("本地IP为：")) +
         account_.peerIp);
 }
@@ -270,16 +271,16 @@ void Login::storeoptions() {
         Registry& reg = *platform_.registry;
         reg.createKey(Hive::CurrentUser, key());
         reg.writeInteger(Hive::CurrentUser, key(), QStringLiteral("savepassword"),
-                         form_.chkpass->isChecked() ? 1 : 0);
+                         form_.savePasswordCheck->isChecked() ? 1 : 0);
         reg.writeInteger(Hive::CurrentUser, key(), QStringLiteral("saveautodial"),
-                         form_.chkstatus->isChecked() ? 1 : 0);
+                         form_.redialOnDropCheck->isChecked() ? 1 : 0);
         reg.writeString(Hive::CurrentUser, key(), QStringLiteral("savelang"),
-                        QString::number(form_.lang->currentIndex()));
-        if (form_.chkpass->isChecked()) {
+                        QString::number(form_.languageCombo->currentIndex()));
+        if (form_.savePasswordCheck->isChecked()) {
             reg.writeString(Hive::CurrentUser, key(), QStringLiteral("username"),
-                            form_.edt_user->text());
+                            form_.userEdit->text());
             reg.writeString(Hive::CurrentUser, key(), QStringLiteral("password"),
-                            form_.edt_pass->text());
+                            form_.passwordEdit->text());
         }
     } catch (const RegistryError& e) {
         qCDebug(lcBackend) << "login options not stored:" << e.what();
@@ -296,8 +297,8 @@ void Login::downloadlists(const QString& user) {
     if (routes.isEmpty()) return;
     lines_.routeIni = IniDocument::parse(routes);
     // Filling the selector is not a choice of the user: no change handler runs.
-    const QSignalBlocker quiet(main_.routetype);
-    fillroutetype(*main_.routetype, lines_.routeIni);
+    const QSignalBlocker quiet(main_.routeModeCombo);
+    fillroutetype(*main_.routeModeCombo, lines_.routeIni);
 }
 
 }  // namespace zenrun

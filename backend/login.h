@@ -13,8 +13,8 @@ struct Account;
 struct AccountCodes;
 struct InterfaceState;
 struct LineState;
-class Tfrmlogin;
-class Tfrmmain;
+class LoginWindow;
+class MainWindow;
 
 // Where the login options live in the user hive.
 inline constexpr char kLoginKey[] = "\\Software\\zididov";
@@ -25,21 +25,21 @@ enum class LoginAnswer { NoAnswer, Refused, Accepted };
 LoginAnswer loginanswer(const QString& reply);
 
 // The login: stored options, the credential check against the back-end, the account and
-// codes it fills, and the downloads that follow. Runs the login window `Tfrmlogin`; the main
+// codes it fills, and the downloads that follow. Runs the login window `LoginWindow`; the main
 // window appears only when this leaves the account signed in.
 class Login {
 public:
     // Wires the window and runs its creation step (stored options and language).
     Login(Account& account, AccountCodes& codes, InterfaceState& ui, LineState& lines,
-          Platform& platform, Tfrmlogin& form, Tfrmmain& main, Hosts hosts);
+          Platform& platform, LoginWindow& form, MainWindow& main, Hosts hosts);
 
-    void FormCreate();
-    void FormShow();
-    void btn_loginClick();
-    void btn_exitClick();
-    void sButton1Click();  // registration dialog
-    void sButton3Click();  // customer-service page
-    void Label1Click();    // web registration page
+    void onCreated();
+    void onShown();
+    void onLoginClicked();
+    void onExitClicked();
+    void onRegisterClicked();      // registration dialog
+    void onServiceClicked();       // customer-service page
+    void onRegisterLinkClicked();  // web registration page
 
     Localisation& localisation() { return localisation_; }
 
@@ -60,8 +60,8 @@ private:
     InterfaceState& ui_;
     LineState& lines_;
     Platform& platform_;
-    Tfrmlogin& form_;
-    Tfrmmain& main_;
+    LoginWindow& form_;
+    MainWindow& main_;
     Hosts hosts_;
     Localisation localisation_;
     bool busy_ = false;

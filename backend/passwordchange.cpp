@@ -6,74 +6,77 @@
 
 #include "backend/accountrules.h"
 #include "backend/endpoints.h"
-#include "backend/passwordform.h"
+#include "backend/passworddialog.h"
 #include "core/langtext.h"
 #include "platform/dialogs.h"
 #include "platform/platform.h"
 
 namespace zenrun {
 
-PasswordChange::PasswordChange(Language language, Platform& platform, TForm4& form,
+PasswordChange::PasswordChange(Language language, Platform& platform, PasswordDialog& form,
                                QString primaryHost)
     : language_(language), platform_(platform), form_(form), primaryHost_(std::move(primaryHost)) {
-    form_.onShow = [this] { FormShow(); };
+    form_.onShow = [this] { onShown(); };
     // While the request waits, the dialog stays: its answer still has to be shown.
     form_.onCloseQuery = [this] { return !busy_; };
-    QObject::connect(form_.sButton1, &QPushButton::clicked, &form_, [this] { sButton1Click(); });
-    QObject::connect(form_.sButton2, &QPushButton::clicked, &form_, [this] { sButton2Click(); });
+    QObject::connect(form_.submitButton, &QPushButton::clicked, &form_,
+                     [this] { onSubmitClicked(); });
+    QObject::connect(form_.cancelButton, &QPushButton::clicked, &form_,
+                     [this] { onCancelClicked(); });
 }
 
-void PasswordChange::FormShow() {
+void PasswordChange::onShown() {
     const Language s = language_;
     form_.setWindowTitle(tr3(s, "Update Password", "修改密码"));
-    form_.sLabel1->setText(tr3(s, "UserID:", "用户名:"));
-    form_.sLabel2->setText(tr3(s, "Password:", "旧密码:"));
-    form_.sLabel3->setText(tr3(s, "New Password:", "新密码:"));
-    form_.sLabel4->setText(tr3(s, "Confirm Password:", "确认密码:"));
-    form_.sButton1->setText(tr3(s, "Submit", "修改"));
-    form_.sButton2->setText(tr3(s, "Cancel", "取消"));
+    form_.userNameCaption->setText(tr3(s, "UserID:", "用户名:"));
+    form_.oldPasswordCaption->setText(tr3(s, "Password:", "旧密码:"));
+    form_.newPasswordCaption->setText(tr3(s, "New Password:", "新密码:"));
+    form_.confirmCaption->setText(tr3(s, "Confirm Password:", "确认密码:"));
+    form_.submitButton->setText(tr3(s, "Submit", "修改"));
+    form_.cancelButton->setText(tr3(s, "Cancel", "取消"));
 }
 
-void PasswordChange::sButton2Click() {
+void PasswordChange::onCancelClicked() {
     form_.reject();
 }
 
 // A second press while the request waits would send the change again with an old password
 // that no longer holds, and answer "wrong password" to a change that worked.
-void PasswordChange::sButton1Click() {
+void PasswordChange::onSubmitClicked() {
     submitonce(
-        busy_, form_.sButton1, form_.sButton2, [this] { return checkfields(); },
+        busy_, form_.submitButton, form_.cancelButton, [this] { return checkfields(); },
         [this] { send(); });
 }
 
 bool PasswordChange::checkfields() {
-    TForm4& f = form_;
-    const QString user = trimmed(f.UserID);
+    PasswordDialog& f = form_;
+    const QString user = trimmed(f.userNameEdit);
     return passchecks(
         language_, *platform_.dialogs,
         {
-            {user.isEmpty(), "The user name cannot be empty", "用户名不能为空", f.UserID},
+            {user.isEmpty(), "The user name cannot be empty", "用户名不能为空", f.userNameEdit},
             {!accountname(user),
              "User name can only be letters and numbers or a combination of the two",
-             "用户名只能为字母和数字或两者的组合", f.UserID},
-            {trimmed(f.Upassword).isEmpty(), "Password cannot be empty", "旧密码不能为空",
-             f.Upassword},
-            {trimmed(f.Upassword1).size() < 6, "Need at least 6", "新密码至少6位", f.Upassword1},
-            {trimmed(f.Upassword2).isEmpty(), "Confirm Password can not be empty",
-             "确认密码不能为空", f.Upassword2},
+             "用户名只能为字母和数字或两者的组合", f.userNameEdit},
+            {trimmed(f.oldPasswordEdit).isEmpty(), "Password cannot be empty", "旧密码不能为空",
+             f.oldPasswordEdit},
+            {trimmed(f.newPasswordEdit).size() < 6, "Need at least 6", "新密码至少6位",
+             f.newPasswordEdit},
+            {trimmed(f.confirmEdit).isEmpty(), "Confirm Password can not be empty",
+             "确认密码不能为空", f.confirmEdit},
             // As typed: a trailing blank makes two passwords differ, though both go out trimmed.
-            {f.Upassword1->text() != f.Upassword2->text(), "The two input password do not match",
-             "输入的二次密码不一致", f.Upassword1},
+            {f.newPasswordEdit->text() != f.confirmEdit->text(),
+             "The two input password do not match", "输入的二次密码不一致", f.newPasswordEdit},
         });
 }
 
 void PasswordChange::send() {
-    const TForm4& f = form_;
+    const PasswordDialog& f = form_;
     const FormFields fields{
-        {QStringLiteral("UserID"), trimmed(f.UserID)},
-        {QStringLiteral("Upassword"), trimmed(f.Upassword)},
-        {QStringLiteral("Upassword1"), trimmed(f.Upassword1)},
-        {QStringLiteral("Upassword2"), trimmed(f.Upassword2)},
+        {QStringLiteral("UserID"), trimmed(f.userNameEdit)},
+        {QStringLiteral("Upassword"), trimmed(f.oldPasswordEdit)},
+        {QStringLiteral("Upassword1"), trimmed(f.newPasswordEdit)},
+        {QStringLiteral("Upassword2"), trimmed(f.confirmEdit)},
     };
     const QString reply =
         postaccount(*platform_.http, *platform_.clock, primaryHost_, paths::kPassSave, fields);
@@ -93,9 +96,9 @@ void PasswordChange::send() {
 
 void showpassword(Language language, Platform& platform, const QString& primaryHost,
                   QWidget* parent) {
-    TForm4 form(parent);
+    PasswordDialog form(parent);
     PasswordChange change(language, platform, form, primaryHost);
-    change.FormShow();  // the texts are right before the first paint, and under test too
+    change.onShown();  // the texts are right before the first paint, and under test too
     platform.dialogs->execModal(form);
 }
 

@@ -9,18 +9,19 @@ class QWidget;
 namespace zenrun {
 
 struct Platform;
-class TForm4;
+class PasswordDialog;
 
 // Changing an account's password from the client: the password dialog's texts, its field
 // checks, the request to the primary back-end host and the reply's message. Any account may
 // be named, not only the signed-in one; the back-end decides. Touches no account state.
 class PasswordChange {
 public:
-    PasswordChange(Language language, Platform& platform, TForm4& form, QString primaryHost);
+    PasswordChange(Language language, Platform& platform, PasswordDialog& form,
+                   QString primaryHost);
 
-    void FormShow();
-    void sButton1Click();  // check, send, report; closes on success
-    void sButton2Click();  // cancel
+    void onShown();
+    void onSubmitClicked();  // check, send, report; closes on success
+    void onCancelClicked();  // cancel
 
 private:
     bool checkfields();
@@ -28,7 +29,7 @@ private:
 
     Language language_;
     Platform& platform_;
-    TForm4& form_;
+    PasswordDialog& form_;
     QString primaryHost_;
     bool busy_ = false;  // a request is on its way
 };

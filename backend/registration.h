@@ -9,18 +9,19 @@ class QWidget;
 namespace zenrun {
 
 struct Platform;
-class TForm2;
+class RegistrationDialog;
 
 // Creating an account from the client: the registration dialog's texts, its field checks,
 // the request to the primary back-end host and the reply's message. Touches no account
 // state: a new account is used only when the user logs in with it.
 class Registration {
 public:
-    Registration(Language language, Platform& platform, TForm2& form, QString primaryHost);
+    Registration(Language language, Platform& platform, RegistrationDialog& form,
+                 QString primaryHost);
 
-    void FormShow();
-    void sButton1Click();  // check, send, report; closes on success
-    void sButton2Click();  // cancel
+    void onShown();
+    void onSubmitClicked();  // check, send, report; closes on success
+    void onCancelClicked();  // cancel
 
 private:
     bool checkfields();
@@ -28,7 +29,7 @@ private:
 
     Language language_;
     Platform& platform_;
-    TForm2& form_;
+    RegistrationDialog& form_;
     QString primaryHost_;
     bool busy_ = false;  // a request is on its way
 };

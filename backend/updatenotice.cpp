@@ -22,73 +22,76 @@ QString tr3(Language language, const char* english, const char* chinese) {
 }
 }  // namespace
 
-TForm6::TForm6(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form6"));
+UpdateNoticeDialog::UpdateNoticeDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("UpdateNoticeDialog"));
     setWindowTitle(QStringLiteral("软件更新"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(360, 160);
-    sLabel1 = new QLabel(QStringLiteral("已经有新版，请立即下载更新，否则可能无法使用"), this);
-    sLabel1->setObjectName(QStringLiteral("sLabel1"));
-    sLabel1->setGeometry(20, 16, 320, 80);
-    sLabel1->setWordWrap(true);
-    sLabel1->setStyleSheet(QStringLiteral("color: red;"));
-    sButton1 = new QPushButton(QStringLiteral("立即下载"), this);
-    sButton1->setObjectName(QStringLiteral("sButton1"));
-    sButton1->setGeometry(70, 110, 100, 30);
-    sButton2 = new QPushButton(QStringLiteral("下次再说"), this);
-    sButton2->setObjectName(QStringLiteral("sButton2"));
-    sButton2->setGeometry(190, 110, 100, 30);
+    messageLabel = new QLabel(QStringLiteral("已经有新版，请立即下载更新，否则可能无法使用"), this);
+    messageLabel->setObjectName(QStringLiteral("messageLabel"));
+    messageLabel->setGeometry(20, 16, 320, 80);
+    messageLabel->setWordWrap(true);
+    messageLabel->setStyleSheet(QStringLiteral("color: red;"));
+    downloadButton = new QPushButton(QStringLiteral("立即下载"), this);
+    downloadButton->setObjectName(QStringLiteral("downloadButton"));
+    downloadButton->setGeometry(70, 110, 100, 30);
+    laterButton = new QPushButton(QStringLiteral("下次再说"), this);
+    laterButton->setObjectName(QStringLiteral("laterButton"));
+    laterButton->setGeometry(190, 110, 100, 30);
 }
 
-void TForm6::showEvent(QShowEvent* event) {
+void UpdateNoticeDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (onShow) onShow();
 }
 
-UpdateNotice::UpdateNotice(Account& account, const InterfaceState& ui, Shell& shell, TForm6& form)
+UpdateNotice::UpdateNotice(Account& account, const InterfaceState& ui, Shell& shell,
+                           UpdateNoticeDialog& form)
     : account_(account), ui_(ui), shell_(shell), form_(form) {
-    form_.onShow = [this] { FormShow(); };
-    QObject::connect(form_.sButton1, &QPushButton::clicked, &form_, [this] { sButton1Click(); });
-    QObject::connect(form_.sButton2, &QPushButton::clicked, &form_, [this] { sButton2Click(); });
+    form_.onShow = [this] { onShown(); };
+    QObject::connect(form_.downloadButton, &QPushButton::clicked, &form_,
+                     [this] { onDownloadClicked(); });
+    QObject::connect(form_.laterButton, &QPushButton::clicked, &form_,
+                     [this] { onLaterClicked(); });
 }
 
-void UpdateNotice::FormShow() {
+void UpdateNotice::onShown() {
     form_.setWindowTitle(tr3(ui_.language, "Update", "软件更新"));
-    form_.sLabel1->setText(
+    form_.messageLabel->setText(
         tr3(ui_.language, kNoticeEnglish, "已经有新版，请立即下载更新，否则可能无法使用"));
-    form_.sButton1->setText(tr3(ui_.language, "Download", "立即下载"));
-    form_.sButton2->setText(tr3(ui_.language, "Cancel", "下次再说"));
+    form_.downloadButton->setText(tr3(ui_.language, "Download", "立即下载"));
+    form_.laterButton->setText(tr3(ui_.language, "Cancel", "下次再说"));
 }
 
-void UpdateNotice::sButton1Click() {
+void UpdateNotice::onDownloadClicked() {
     // An unusable address fails quietly; the choice still counts.
     shell_.openUrl(account_.updateUrl);
     account_.updateChosen = true;
     form_.accept();
 }
 
-void UpdateNotice::sButton2Click() {
+void UpdateNotice::onLaterClicked() {
     form_.reject();
 }
 
 void showupdatenotice(Account& account, const InterfaceState& ui, Platform& platform,
                       QWidget* parent) {
-    TForm6 form(parent);
+    UpdateNoticeDialog form(parent);
     UpdateNotice notice(account, ui, *platform.shell, form);
-    notice.FormShow();  // the texts are right before the first paint, and under test too
+    notice.onShown();  // the texts are right before the first paint, and under test too
     platform.dialogs->execModal(form);
 }
 
 VersionReminder::VersionReminder(Account& account, const InterfaceState& ui, Dialogs& dialogs,
-                                 Timer& vercheck)
-    : account_(account), ui_(ui), dialogs_(dialogs), vercheck_(vercheck) {
-    vercheck_.setHandler([this] { vercheckTimer(); });
+                                 Timer& versionReminderTimer)
+    : account_(account), ui_(ui), dialogs_(dialogs), reminderTimer_(versionReminderTimer) {
+    reminderTimer_.setHandler([this] { onVersionReminderTick(); });
 }
 
-void VersionReminder::vercheckTimer() {
+void VersionReminder::onVersionReminderTick() {
     if (account_.versionChecks > 1) {
-        vercheck_.setEnabled(false);
+        reminderTimer_.setEnabled(false);
         return;
     }
     if (account_.newVersion == QLatin1String(kOutdatedVersion)) {

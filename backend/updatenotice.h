@@ -21,14 +21,14 @@ class Timer;
 inline constexpr char kOutdatedVersion[] = "11.1";
 
 // The update notice as a form.
-class TForm6 : public QDialog {
+class UpdateNoticeDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm6(QWidget* parent = nullptr);
+    explicit UpdateNoticeDialog(QWidget* parent = nullptr);
 
-    QLabel* sLabel1 = nullptr;
-    QPushButton* sButton1 = nullptr;  // download
-    QPushButton* sButton2 = nullptr;  // later
+    QLabel* messageLabel = nullptr;
+    QPushButton* downloadButton = nullptr;  // download
+    QPushButton* laterButton = nullptr;     // later
 
     std::function<void()> onShow;
 
@@ -39,18 +39,19 @@ protected:
 // What the notice does: its texts, the download and the cancel buttons.
 class UpdateNotice {
 public:
-    UpdateNotice(Account& account, const InterfaceState& ui, Shell& shell, TForm6& form);
+    UpdateNotice(Account& account, const InterfaceState& ui, Shell& shell,
+                 UpdateNoticeDialog& form);
 
-    void FormShow();
+    void onShown();
     // Opens the download address, marks the update as chosen and closes.
-    void sButton1Click();
-    void sButton2Click();
+    void onDownloadClicked();
+    void onLaterClicked();
 
 private:
     Account& account_;
     const InterfaceState& ui_;
     Shell& shell_;
-    TForm6& form_;
+    UpdateNoticeDialog& form_;
 };
 
 // Creates the notice, runs it modally and frees it. `Account::updateChosen` tells what the user
@@ -58,18 +59,19 @@ private:
 void showupdatenotice(Account& account, const InterfaceState& ui, Platform& platform,
                       QWidget* parent);
 
-// The reminder after login: the main window's `vercheck` timer shows the update balloon on
-// its first two ticks and switches itself off on the third.
+// The reminder after login: the main window's `versionReminderTimer` timer shows the update balloon
+// on its first two ticks and switches itself off on the third.
 class VersionReminder {
 public:
-    VersionReminder(Account& account, const InterfaceState& ui, Dialogs& dialogs, Timer& vercheck);
-    void vercheckTimer();
+    VersionReminder(Account& account, const InterfaceState& ui, Dialogs& dialogs,
+                    Timer& versionReminderTimer);
+    void onVersionReminderTick();
 
 private:
     Account& account_;
     const InterfaceState& ui_;
     Dialogs& dialogs_;
-    Timer& vercheck_;
+    Timer& reminderTimer_;
 };
 
 }  // namespace zenrun

@@ -38,7 +38,7 @@ QString arealist(int lines) {
 struct Client {
     SimPlatform sim;
     ClientState state;
-    Tfrmmain form{sim.clock};
+    MainWindow form{sim.clock};
     LineView* view = new LineView(state.ui, sim.platform, form);
     LineList list{state.account, state.codes, state.ui, state.lines, sim.platform, form, *view};
 
@@ -72,7 +72,7 @@ BENCHMARK(BM_FillArea)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Co
 void BM_AreaChange(benchmark::State& state) {
     Client c(static_cast<int>(state.range(0)));
     c.list.loadareas();
-    for (auto _ : state) c.list.AreaTxt2Change();
+    for (auto _ : state) c.list.onAreaChanged();
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_AreaChange)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
@@ -109,7 +109,7 @@ void BM_FillSortPaint(benchmark::State& state) {
         c.list.filllines(QStringLiteral("大区"), {});
         c.delays(11);
         c.view->sort();
-        benchmark::DoNotOptimize(c.form.vt1->viewport()->grab());
+        benchmark::DoNotOptimize(c.form.lineTable->viewport()->grab());
     }
     state.SetComplexityN(state.range(0));
 }
@@ -122,8 +122,8 @@ BENCHMARK(BM_FillSortPaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond
 // counts the instructions of exactly this work.
 [[gnu::noinline]] void firstshow(Client& c) {
     c.list.loadareas();
-    c.form.sb.activate(c.form._zz);
-    benchmark::DoNotOptimize(c.form.vt1->viewport()->grab());
+    c.form.areaTitles.activate(c.form.initialAreaTitle);
+    benchmark::DoNotOptimize(c.form.lineTable->viewport()->grab());
 }
 
 void BM_FirstShow(benchmark::State& state) {

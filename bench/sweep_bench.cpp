@@ -94,9 +94,9 @@ int main(int argc, char** argv) {
 
     InterfaceState ui;
     LineState lineState;
-    Tfrmmain form(*sim.platform.clock);
+    MainWindow form(*sim.platform.clock);
     LineView view(ui, sim.platform, form);
-    form.IPAddrTxt->addItem(QStringLiteral("line"));
+    form.lineCombo->addItem(QStringLiteral("line"));
     std::vector<LineNode> nodes;
     for (int i = 0; i < lines; ++i) {
         auto n = std::make_shared<ps>();
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     {
         SpeedTest batch(ui, lineState, sim.platform, form, view);
         const double cpu0 = cpuSeconds();
-        batch.btn_speedClick();
+        batch.onBatchSpeedTestClicked();
         // One pass, then the time-out of its last silent probes.
         QEventLoop loop;
         QTimer::singleShot(lines * SpeedTest::kStepMs + 300, &loop, &QEventLoop::quit);
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
         view.setLines(many);
         form.show();
         SpeedTest batch(ui, lineState, sim.platform, form, view);
-        batch.btn_speedClick();
+        batch.onBatchSpeedTestClicked();
         const double gap = longestGapMs([&] {
             QEventLoop loop;
             QTimer::singleShot(gapSeconds * 1000, &loop, &QEventLoop::quit);

@@ -65,31 +65,32 @@ int main(int argc, char** argv) {
         LineBook::parse(QStringLiteral("[a]\n") + testing::lineentry(QStringLiteral("l"),
                                                                      QStringLiteral("10.9.0.1"),
                                                                      QStringLiteral("98%,1,1")));
-    Tfrmmain form(*p.clock);
-    form.AreaTxt2->addItem(QStringLiteral("a"));
-    form.IPAddrTxt->addItem(QStringLiteral("l"));
-    Routes routes(s.account, s.ui, s.lines, s.link, *ip,
-                  {form.routetype, form.com_game, form.sButton1, form.sButton2},
-                  dir.path() + QStringLiteral("/routes.journal"));
+    MainWindow form(*p.clock);
+    form.areaCombo->addItem(QStringLiteral("a"));
+    form.lineCombo->addItem(QStringLiteral("l"));
+    Routes routes(
+        s.account, s.ui, s.lines, s.link, *ip,
+        {form.routeModeCombo, form.routeListCombo, form.loadRoutesButton, form.deleteRoutesButton},
+        dir.path() + QStringLiteral("/routes.journal"));
     ServiceRepair repair(*p.registry, *services, *p.clock, [] { return false; });
     Disconnect disconnect(s.ui, s.link, *ras, routes, form);
     L2tpPreparation l2tp(s.ui, *p.registry, *p.dialogs, form, repair);
     Connect connect(s.account, s.codes, s.ui, s.lines, s.link, s.options, p, form, routes,
                     disconnect, l2tp, [] { return LineNode{}; });
     DialMonitor monitor(s.ui, s.link, s.options, *ras, *p.dialogs, routes, form, disconnect,
-                        [&] { connect.btn_connClick(); });
+                        [&] { connect.onConnectClicked(); });
     monitor.wire();
 
     auto settle = [&](int ms) { p.clock->waitms(ms); };
 
     // Hang-up of a link that does not end: the wait runs out its 3 s.
     ras->setScript(SimRas::connectsAfter(200));
-    connect.btn_connClick();
+    connect.onConnectClicked();
     settle(1500);
     ras->setHangUpIgnored(true);
     QElapsedTimer took;
     took.start();
-    const double hangGap = longestGapMs([&] { disconnect.btn_disconnClick(); });
+    const double hangGap = longestGapMs([&] { disconnect.onDisconnectClicked(); });
     std::printf("hang-up wait: %.0f ms, longest event-loop gap %.2f ms\n",
                 static_cast<double>(took.elapsed()), hangGap);
     ras->setHangUpIgnored(false);
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
                 cpu * 100 / (static_cast<double>(took.elapsed()) / 1000));
 
     // Link drop to the redial's dial start, through the link report.
-    connect.btn_connClick();
+    connect.onConnectClicked();
     settle(1500);
     if (!s.link.connected) {
         std::printf("the link did not come up\n");

@@ -16,20 +16,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::replytext(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size());
     const IniDocument list = IniDocument::parse(text);
     const QString gateway = QStringLiteral("192.0.2.1");
-    Tmyrouters table(kRouterCount);
+    RouteList table(kRouterCount);
     for (const QString& mode : list.sections()) {
         fillroutes(table, list, mode, gateway);
         FUZZ_CHECK(table.size() == static_cast<std::size_t>(kRouterCount), mode);
         const QStringList keys = list.keys(mode);
         for (std::size_t i = 0; i < table.size(); ++i) {
-            const Tmyrouter& r = table[i];
-            if (r.destionation.isEmpty()) continue;
+            const Route& r = table[i];
+            if (r.destination.isEmpty()) continue;
             FUZZ_CHECK(static_cast<qsizetype>(i) < keys.size(), mode);
-            FUZZ_CHECK(parseIpv4(r.destionation) && parseIpv4Mask(r.mask), r.destionation);
+            FUZZ_CHECK(parseIpv4(r.destination) && parseIpv4Mask(r.mask), r.destination);
             FUZZ_CHECK(r.gateway == gateway, r.gateway);
             const auto f = strings(list.value(mode, keys[static_cast<qsizetype>(i)]))
                                .split10(QStringLiteral("|"));
-            FUZZ_CHECK(f[0] == r.destionation && f[1] == r.mask, r.destionation);
+            FUZZ_CHECK(f[0] == r.destination && f[1] == r.mask, r.destination);
         }
     }
 
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fillroutes(table, IniDocument::parse(sent), QStringLiteral("mode"), gateway);
     for (std::size_t i = 0; i < table.size(); ++i) {
         const bool filled = i < want.size() && !want[i].first.isEmpty();
-        FUZZ_CHECK(table[i].destionation == (filled ? want[i].first : QString()), sent);
+        FUZZ_CHECK(table[i].destination == (filled ? want[i].first : QString()), sent);
         if (filled) FUZZ_CHECK(table[i].mask == want[i].second, sent);
     }
     return 0;

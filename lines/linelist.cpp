@@ -32,7 +32,7 @@ const QColor kCurrentTitle = Qt::green;
 }  // namespace
 
 LineList::LineList(const Account& account, const AccountCodes& codes, const InterfaceState& ui,
-                   LineState& lines, Platform& platform, Tfrmmain& form, LineView& view)
+                   LineState& lines, Platform& platform, MainWindow& form, LineView& view)
     : account_(account),
       codes_(codes),
       ui_(ui),
@@ -41,10 +41,10 @@ LineList::LineList(const Account& account, const AccountCodes& codes, const Inte
       form_(form),
       view_(view) {
     // The line names, shared with the line list rather than copied into one item each.
-    keys_ = new QStringListModel(form_.IPAddrTxt);
-    form_.IPAddrTxt->setModel(keys_);
+    keys_ = new QStringListModel(form_.lineCombo);
+    form_.lineCombo->setModel(keys_);
     // The model would let its items be edited; in the selector's popup they are only chosen.
-    form_.IPAddrTxt->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    form_.lineCombo->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
 std::optional<ps> LineList::parseline(const QString& name, const QString& value,
@@ -83,36 +83,38 @@ void LineList::selectindex(QComboBox* combo, int index) const {
 
 void LineList::fillkeys(const QString& area) {
     keys_->setStringList(lines_.book.keys(area));
-    selectindex(form_.IPAddrTxt, 0);
+    selectindex(form_.lineCombo, 0);
 }
 
 void LineList::fillareas() {
     const QStringList areas = lines_.book.sections();
-    for (QComboBox* combo : {form_.AreaTxt2, form_.AreaTxt}) {
+    for (QComboBox* combo : {form_.areaCombo, form_.storedAreaCombo}) {
         combo->clear();
         combo->addItems(areas);
     }
 }
 
 FrameBar::Item* LineList::addtitle(const QString& caption, bool searchTitles) {
-    FrameBar::Item* item = form_.sb.add(caption);
+    FrameBar::Item* item = form_.areaTitles.add(caption);
     item->onClick = [this, item, searchTitles] {
-        areatitleclick(item, searchTitles ? form_.linenametxt->text() : QString());
+        areatitleclick(item, searchTitles ? form_.lineSearchEdit->text() : QString());
     };
     return item;
 }
 
 void LineList::addtitles(bool searchTitles) {
-    form_.sb.clear();
-    form_._zz = form_._XZ = nullptr;
+    form_.areaTitles.clear();
+    form_.initialAreaTitle = form_.currentAreaTitle = nullptr;
     const QStringList areas = lines_.book.sections();
     for (const QString& area : areas) addtitle(area, searchTitles);
-    if (!areas.isEmpty()) form_._zz = form_._XZ = form_.sb.find(areas.first());
+    if (!areas.isEmpty())
+        form_.initialAreaTitle = form_.currentAreaTitle = form_.areaTitles.find(areas.first());
 }
 
 void LineList::addselectedtitle(bool searchTitles) {
-    if (form_.AreaTxt2->currentIndex() < 0) throw std::runtime_error("no area selected");
-    form_._zz = form_._XZ = addtitle(form_.AreaTxt2->currentText(), searchTitles);
+    if (form_.areaCombo->currentIndex() < 0) throw std::runtime_error("no area selected");
+    form_.initialAreaTitle = form_.currentAreaTitle =
+        addtitle(form_.areaCombo->currentText(), searchTitles);
 }
 
 // A missing value or "-1" stands for the first entry; a value that is no number is an error.
@@ -130,14 +132,14 @@ void LineList::loadareas() {
     fillareas();
     addtitles(false);
     platform_.registry->createKey(Hive::LocalMachine, kLastLineKey);
-    selectindex(form_.AreaTxt, savedindex(QStringLiteral("AREACombobox2")));
-    selectindex(form_.AreaTxt2, savedindex(QStringLiteral("AREACombobox2")));
-    // The line selector ends up with the lines of the area shown in `AreaTxt2`: filled once,
+    selectindex(form_.storedAreaCombo, savedindex(QStringLiteral("AREACombobox2")));
+    selectindex(form_.areaCombo, savedindex(QStringLiteral("AREACombobox2")));
+    // The line selector ends up with the lines of the area shown in `areaCombo`: filled once,
     // nothing reads it on the way.
-    fillkeys(form_.AreaTxt2->currentText());
-    selectindex(form_.IPAddrTxt, savedindex(QStringLiteral("IPCombobox2")));
+    fillkeys(form_.areaCombo->currentText());
+    selectindex(form_.lineCombo, savedindex(QStringLiteral("IPCombobox2")));
     addselectedtitle(false);
-    form_.com_game->clear();
+    form_.routeListCombo->clear();
 }
 
 void LineList::refusebusy() {
@@ -152,9 +154,9 @@ bool LineList::filllines(const QString& area, const QString& filter) {
         refusebusy();
         return false;
     }
-    if (form_._XZ && form_.sb.contains(form_._XZ)) {
-        form_._XZ->titleColor = Qt::black;
-        form_._XZ->titleBold = false;
+    if (form_.currentAreaTitle && form_.areaTitles.contains(form_.currentAreaTitle)) {
+        form_.currentAreaTitle->titleColor = Qt::black;
+        form_.currentAreaTitle->titleBold = false;
     }
     view_.setLines(records(lines_.book, area, filter, ui_.language));
     shownArea_ = area;
@@ -166,42 +168,43 @@ bool LineList::filllines(const QString& area, const QString& filter) {
 
 void LineList::areatitleclick(FrameBar::Item* item, const QString& filter) {
     if (!item || !filllines(item->caption, filter)) return;
-    form_._XZ = item;
+    form_.currentAreaTitle = item;
     item->titleColor = kCurrentTitle;
     item->titleBold = true;
 }
 
-void LineList::AreaTxt2Change() {
-    const QString area = form_.AreaTxt2->currentText();
+void LineList::onAreaChanged() {
+    const QString area = form_.areaCombo->currentText();
     if (!filllines(area, {})) {
         // The list still shows the old area: so must the selector, or the line saved at
         // close would pair this area with a line index of the other.
-        const int shown = form_.AreaTxt2->findText(shownArea_, Qt::MatchFixedString);
-        if (shown >= 0 || shownArea_.isEmpty()) form_.AreaTxt2->setCurrentIndex(shown);
+        const int shown = form_.areaCombo->findText(shownArea_, Qt::MatchFixedString);
+        if (shown >= 0 || shownArea_.isEmpty()) form_.areaCombo->setCurrentIndex(shown);
         return;
     }
     fillkeys(area);  // an area without lines empties the selector
-    if (!lines_.book.keys(area).isEmpty()) form_.linenametxt->clear();
+    if (!lines_.book.keys(area).isEmpty()) form_.lineSearchEdit->clear();
 }
 
-void LineList::AreaTxtChange() {
-    fillkeys(form_.AreaTxt->currentText());
+void LineList::onStoredAreaChanged() {
+    fillkeys(form_.storedAreaCombo->currentText());
 }
 
 void LineList::selectFirstArea() {
-    selectindex(form_.AreaTxt2, 0);
-    AreaTxt2Change();
+    selectindex(form_.areaCombo, 0);
+    onAreaChanged();
 }
 
-void LineList::N14Click() {
+void LineList::onRefreshLines() {
     // A sweep reads the records of the shown list; the list is rebuilt only after it ends.
     if (lines_.pinging) {
         refusebusy();
         return;
     }
-    form_.N14->setEnabled(false);  // the request pumps events: no second refresh meanwhile
+    form_.refreshLinesAction->setEnabled(
+        false);  // the request pumps events: no second refresh meanwhile
     const QString reply = gethtml(*platform_.http, flushvpnlisturl(account_, codes_, ui_.language));
-    form_.N14->setEnabled(true);
+    form_.refreshLinesAction->setEnabled(true);
     LineBook list = LineBook::parse(reply);
     // A reply without a single area (an error page, a cut transfer) would empty the list.
     if (list.isEmpty()) {
@@ -220,32 +223,32 @@ void LineList::N14Click() {
         // The saved area is gone from the new list (no area selected, a saved index that is no
         // number, or a RegistryError of the store): start from its first area.
         qCDebug(lcLines) << "saved line not restored:" << e.what();
-        selectindex(form_.AreaTxt2, 0);
+        selectindex(form_.areaCombo, 0);
     }
-    AreaTxt2Change();
+    onAreaChanged();
 }
 
-void LineList::linenamesearchClick() {
+void LineList::onLineSearchClicked() {
     // Refused before anything changes: the area lists stay as the list shows them.
     if (lines_.pinging) {
         refusebusy();
         return;
     }
-    lines_.searchArea = form_.AreaTxt2->currentIndex();
+    lines_.searchArea = form_.areaCombo->currentIndex();
     fillareas();
     addtitles(true);
-    selectindex(form_.AreaTxt2, lines_.searchArea);
-    if (form_.AreaTxt2->currentIndex() >= 0) addselectedtitle(true);
-    form_.com_game->clear();
+    selectindex(form_.areaCombo, lines_.searchArea);
+    if (form_.areaCombo->currentIndex() >= 0) addselectedtitle(true);
+    form_.routeListCombo->clear();
 
-    const QString area = form_.AreaTxt2->currentText();
-    if (!filllines(area, form_.linenametxt->text())) return;
+    const QString area = form_.areaCombo->currentText();
+    if (!filllines(area, form_.lineSearchEdit->text())) return;
     fillkeys(area);  // an area without lines empties the selector
 
     if (view_.lines().empty()) return;
     lines_.connected = view_.lines().front();
-    form_.IPAddrTxt->setCurrentIndex(
-        form_.IPAddrTxt->findText(lines_.connected->name, Qt::MatchFixedString));
+    form_.lineCombo->setCurrentIndex(
+        form_.lineCombo->findText(lines_.connected->name, Qt::MatchFixedString));
 }
 
 }  // namespace zenrun

@@ -20,7 +20,7 @@ struct Account;
 struct AccountCodes;
 struct InterfaceState;
 struct LineState;
-class Tfrmmain;
+class MainWindow;
 class LineView;
 
 // The line list and its areas: the area and line selectors, the frame bar of area titles,
@@ -29,7 +29,7 @@ class LineView;
 class LineList {
 public:
     LineList(const Account& account, const AccountCodes& codes, const InterfaceState& ui,
-             LineState& lines, Platform& platform, Tfrmmain& form, LineView& view);
+             LineState& lines, Platform& platform, MainWindow& form, LineView& view);
 
     // Reads one line of the list ("address,rate,l2tp,type"); nothing for an empty value.
     static std::optional<ps> parseline(const QString& name, const QString& value,
@@ -50,10 +50,10 @@ public:
     // empty filter). False, with a message, while a batch speed test runs.
     bool filllines(const QString& area, const QString& filter);
     void areatitleclick(FrameBar::Item* item, const QString& filter);
-    void AreaTxt2Change();
-    void AreaTxtChange();
-    void N14Click();
-    void linenamesearchClick();
+    void onAreaChanged();
+    void onStoredAreaChanged();
+    void onRefreshLines();
+    void onLineSearchClicked();
     // The first-show fallback: the first area and its lines.
     void selectFirstArea();
 
@@ -72,7 +72,7 @@ private:
     const InterfaceState& ui_;
     LineState& lines_;
     Platform& platform_;
-    Tfrmmain& form_;
+    MainWindow& form_;
     LineView& view_;
     QString shownArea_;       // the area whose lines the list shows
     QStringListModel* keys_;  // the line selector's items

@@ -26,23 +26,23 @@ constexpr int kHeaderHeight = 22;
 constexpr int kColumnWidths[] = {155, 75, 70, 50};
 }  // namespace
 
-LineView::LineView(const InterfaceState& ui, Platform& platform, Tfrmmain& form)
+LineView::LineView(const InterfaceState& ui, Platform& platform, MainWindow& form)
     : QObject(&form), ui_(ui), platform_(platform), form_(form), model_(new LineModel(this)) {
-    delegate_ = new LineDelegate(*model_, *form_.vt1, this);
+    delegate_ = new LineDelegate(*model_, *form_.lineTable, this);
     setupView();
-    N17 = form_.linemenu->addAction(QString());
-    N17->setObjectName(QStringLiteral("N17"));
-    N18 = form_.linemenu->addAction(QString());
-    N18->setObjectName(QStringLiteral("N18"));
-    N19 = form_.linemenu->addAction(QString());
-    N19->setObjectName(QStringLiteral("N19"));
+    speedTestLineAction = form_.lineMenu->addAction(QString());
+    speedTestLineAction->setObjectName(QStringLiteral("speedTestLineAction"));
+    connectLineAction = form_.lineMenu->addAction(QString());
+    connectLineAction->setObjectName(QStringLiteral("connectLineAction"));
+    copyLineNameAction = form_.lineMenu->addAction(QString());
+    copyLineNameAction->setObjectName(QStringLiteral("copyLineNameAction"));
     retranslate();
 }
 
 LineView::~LineView() = default;
 
 void LineView::setupView() {
-    QTableView* v = form_.vt1;
+    QTableView* v = form_.lineTable;
     v->setModel(model_);
     v->setItemDelegate(delegate_);
     // A table rather than a tree: a tree keeps an item of its own for every row, 0.5 MB for a
@@ -98,7 +98,7 @@ void LineView::setupView() {
 }
 
 void LineView::showSortIndicator() {
-    form_.vt1->horizontalHeader()->setSortIndicator(sortColumn_, sortDirection_);
+    form_.lineTable->horizontalHeader()->setSortIndicator(sortColumn_, sortDirection_);
 }
 
 void LineView::retranslate() {
@@ -107,9 +107,9 @@ void LineView::retranslate() {
     };
     model_->setHeaders({t("Line name", "线路名称"), t("Delay(ms)", "延时(ms)"),
                         t("Online rate", "在线率"), QStringLiteral("L2TP")});
-    N17->setText(t("Speed test", "单个测速"));
-    N18->setText(t("Connect", "启动连接"));
-    N19->setText(t("copy line name", "复制线路名称"));
+    speedTestLineAction->setText(t("Speed test", "单个测速"));
+    connectLineAction->setText(t("Connect", "启动连接"));
+    copyLineNameAction->setText(t("copy line name", "复制线路名称"));
 }
 
 const std::vector<LineNode>& LineView::lines() const {
@@ -121,18 +121,18 @@ void LineView::setLines(std::vector<LineNode> lines) {
 }
 
 LineNode LineView::focusedNode() const {
-    return model_->node(form_.vt1->currentIndex().row());
+    return model_->node(form_.lineTable->currentIndex().row());
 }
 
 void LineView::setFocusedNode(const LineNode& line) {
     const int row = line ? model_->rowOf(line.get()) : -1;
     if (row < 0) {
-        form_.vt1->setCurrentIndex({});
+        form_.lineTable->setCurrentIndex({});
         return;
     }
     const QModelIndex idx = model_->index(row, 0);
-    form_.vt1->setCurrentIndex(idx);
-    form_.vt1->scrollTo(idx);
+    form_.lineTable->setCurrentIndex(idx);
+    form_.lineTable->scrollTo(idx);
 }
 
 void LineView::setSort(int column, Qt::SortOrder direction) {
@@ -145,40 +145,40 @@ void LineView::sort() {
     model_->sortBy(sortColumn_, sortDirection_);
 }
 
-void LineView::vt1HeaderClick(int column) {
+void LineView::onHeaderClicked(int column) {
     setSort(column,
             sortDirection_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
     sort();
     if (onSorted) onSorted();
 }
 
-void LineView::vt1Click() {
+void LineView::onLineClicked() {
     const LineNode line = focusedNode();
     if (!line) {
-        form_.IPAddrTxt->setCurrentIndex(form_.IPAddrTxt->count() > 0 ? 0 : -1);
+        form_.lineCombo->setCurrentIndex(form_.lineCombo->count() > 0 ? 0 : -1);
         return;
     }
     if (line->name.isEmpty()) return;
-    form_.IPAddrTxt->setCurrentIndex(form_.IPAddrTxt->findText(line->name, Qt::MatchFixedString));
-    form_.linelabel->setText(
+    form_.lineCombo->setCurrentIndex(form_.lineCombo->findText(line->name, Qt::MatchFixedString));
+    form_.lineLabel->setText(
         langtext(ui_.language, QStringLiteral("Line:"), QStringLiteral("当前节点：")) +
-        form_.IPAddrTxt->currentText());
+        form_.lineCombo->currentText());
 }
 
-void LineView::N17Click() {
+void LineView::onSpeedTestLine() {
     if (onSpeedTest) onSpeedTest();
 }
 
-void LineView::N18Click() {
+void LineView::onConnectLine() {
     if (onConnect) onConnect();
 }
 
-void LineView::N19Click() {
-    platform_.dialogs->setClipboardText(form_.IPAddrTxt->currentText());
+void LineView::onCopyLineName() {
+    platform_.dialogs->setClipboardText(form_.lineCombo->currentText());
 }
 
 void LineView::popupLineMenu(const QPoint& pos) {
-    form_.linemenu->popup(form_.vt1->viewport()->mapToGlobal(pos));
+    form_.lineMenu->popup(form_.lineTable->viewport()->mapToGlobal(pos));
 }
 
 bool LineView::eventFilter(QObject* watched, QEvent* event) {

@@ -13,17 +13,17 @@ namespace zenrun {
 
 struct Platform;
 struct InterfaceState;
-class Tfrmmain;
+class MainWindow;
 class LineModel;
 class LineDelegate;
 
-// The line list `vt1` as seen by the user: columns, colours, sorting by header, the click
+// The line list `lineTable` as seen by the user: columns, colours, sorting by header, the click
 // that picks a line in the line selector, and the popup menu. Rows are filled by the line
 // list logic; probe results reach the records through the model on the UI thread.
 class LineView : public QObject {
     Q_OBJECT
 public:
-    LineView(const InterfaceState& ui, Platform& platform, Tfrmmain& form);
+    LineView(const InterfaceState& ui, Platform& platform, MainWindow& form);
     ~LineView() override;
 
     LineModel& model() { return *model_; }
@@ -45,22 +45,22 @@ public:
     // Header texts and popup captions of the current language.
     void retranslate();
 
-    void vt1HeaderClick(int column);
-    void vt1Click();
-    void vt1DblClick() { vt1Click(); }
-    void N17Click();
-    void N18Click();
-    void N19Click();
+    void onHeaderClicked(int column);
+    void onLineClicked();
+    void onLineDoubleClicked() { onLineClicked(); }
+    void onSpeedTestLine();
+    void onConnectLine();
+    void onCopyLineName();
     void popupLineMenu(const QPoint& pos);
 
     // Work of other subsystems, filled when the client is assembled.
-    std::function<void()> onSpeedTest;  // single-line test (cesuClick)
-    std::function<void()> onConnect;    // btn_connClick
+    std::function<void()> onSpeedTest;  // single-line test (onSpeedTestClicked)
+    std::function<void()> onConnect;    // onConnectClicked
     std::function<void()> onSorted;     // showpoolstatus after a header click
 
-    QAction* N17 = nullptr;
-    QAction* N18 = nullptr;
-    QAction* N19 = nullptr;
+    QAction* speedTestLineAction = nullptr;
+    QAction* connectLineAction = nullptr;
+    QAction* copyLineNameAction = nullptr;
 
 signals:
     // Any mouse click (or double click) on the list, rows or empty space.
@@ -76,7 +76,7 @@ private:
 
     const InterfaceState& ui_;
     Platform& platform_;
-    Tfrmmain& form_;
+    MainWindow& form_;
     LineModel* model_;
     LineDelegate* delegate_;
     // The view's viewport, whose mouse events we watch. Compared, never followed: events

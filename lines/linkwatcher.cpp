@@ -16,7 +16,7 @@
 namespace zenrun {
 
 LinkWatcher::LinkWatcher(const Account& account, const InterfaceState& ui, const Options& options,
-                         Platform& platform, Tfrmmain& form, SpeedTest& speedTest)
+                         Platform& platform, MainWindow& form, SpeedTest& speedTest)
     : account_(account),
       ui_(ui),
       options_(options),
@@ -38,16 +38,16 @@ QString LinkWatcher::cut(const QString& text, int max) {
     return text.left(n);
 }
 
-void LinkWatcher::Timer2Timer() {
+void LinkWatcher::onLinkNoticeTick() {
     const QString notice = noticetext();
-    if (form_.statuslabel->text() !=
+    if (form_.statusLabel->text() !=
         langtext(ui_.language, QStringLiteral("Connected"), QStringLiteral("连接成功")))
         return;
     if (options_.minimizeToTray) form_.hide();  // to the tray
-    form_.RzTrayIcon1->setToolTip(form_.windowTitle());
+    form_.trayIcon->setToolTip(form_.windowTitle());
     platform_.dialogs->trayBalloon(cut(form_.windowTitle(), kTitleMax), cut(notice, kTextMax),
                                    MsgIcon::Information, 10000);
-    form_.Timer2->setEnabled(false);
+    form_.linkNoticeTimer->setEnabled(false);
     speedTest_.stop();
 }
 

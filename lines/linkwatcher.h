@@ -8,12 +8,12 @@ struct Platform;
 struct Account;
 struct InterfaceState;
 struct Options;
-class Tfrmmain;
+class MainWindow;
 class SpeedTest;
 
-// The watcher that runs while a dial is under way (`Timer2`, every second): once the status
-// label reports the link up, it ends a batch speed test, goes to the tray when the user asked
-// for it, shows the account in a tray balloon, and switches itself off.
+// The watcher that runs while a dial is under way (`linkNoticeTimer`, every second): once the
+// status label reports the link up, it ends a batch speed test, goes to the tray when the user
+// asked for it, shows the account in a tray balloon, and switches itself off.
 class LinkWatcher {
 public:
     // Longest balloon title and text the tray shows; longer ones are cut.
@@ -21,9 +21,9 @@ public:
     static constexpr int kTextMax = 255;
 
     LinkWatcher(const Account& account, const InterfaceState& ui, const Options& options,
-                Platform& platform, Tfrmmain& form, SpeedTest& speedTest);
+                Platform& platform, MainWindow& form, SpeedTest& speedTest);
 
-    void Timer2Timer();
+    void onLinkNoticeTick();
     // "UserName:" and the account, a line feed, and the account information.
     QString noticetext() const;
     // Cuts a text to `max` UTF-16 units without splitting a surrogate pair.
@@ -34,7 +34,7 @@ private:
     const InterfaceState& ui_;
     const Options& options_;
     Platform& platform_;
-    Tfrmmain& form_;
+    MainWindow& form_;
     SpeedTest& speedTest_;
 };
 

@@ -302,7 +302,7 @@ void QualityTest::useRecommended() {
             MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
         return;
     view_.setFocusedNode(line);
-    view_.vt1Click();
+    view_.onLineClicked();
 }
 
 void QualityTest::showRows() {

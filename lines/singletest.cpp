@@ -11,7 +11,7 @@
 #include "core/langtext.h"
 #include "core/state/interface.h"
 #include "core/state/linestate.h"
-#include "lines/speedtestform.h"
+#include "lines/speedtestdialog.h"
 #include "lines/uimailbox.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -21,7 +21,7 @@
 namespace zenrun {
 
 SingleTest::SingleTest(const InterfaceState& ui, const LineState& lines, Platform& platform,
-                       Tfrmmain& form, TForm1& dialog)
+                       MainWindow& form, SpeedTestDialog& dialog)
     : ui_(ui),
       lines_(lines),
       platform_(platform),
@@ -31,17 +31,17 @@ SingleTest::SingleTest(const InterfaceState& ui, const LineState& lines, Platfor
 
 SingleTest::~SingleTest() = default;
 
-void SingleTest::cesuClick() {
-    // One series at a time: the popup item and the retry button stay usable while `cesu` is
-    // disabled, and a second series would interleave its lines with the first.
+void SingleTest::onSpeedTestClicked() {
+    // One series at a time: the popup item and the retry button stay usable while `speedTestButton`
+    // is disabled, and a second series would interleave its lines with the first.
     if (running_) return;
-    const QString line = form_.IPAddrTxt->currentText();
+    const QString line = form_.lineCombo->currentText();
     if (line.contains(QStringLiteral("选择服务器"), Qt::CaseInsensitive) ||
         line.trimmed().isEmpty()) {
-        form_.IPAddrTxt->setFocus();
+        form_.lineCombo->setFocus();
         return;
     }
-    const LineNode record = lines_.book.line(form_.AreaTxt2->currentText(), line);
+    const LineNode record = lines_.book.line(form_.areaCombo->currentText(), line);
     if (!record) {
         platform_.dialogs->messageBox(
             QString::fromUtf8(kAppTitle),
@@ -52,8 +52,8 @@ void SingleTest::cesuClick() {
         return;
     }
 
-    dialog_.ListBox1->clear();
-    dialog_.Summary->clear();
+    dialog_.replyList->clear();
+    dialog_.summaryLabel->clear();
     summary_.clear();
     dialog_.move(form_.x() + 300, form_.y() + 20);
     dialog_.show();
@@ -66,7 +66,7 @@ void SingleTest::cesuClick() {
     receiveTimeout_ = kTimeoutMs;
 
     running_ = true;
-    form_.cesu->setEnabled(false);
+    form_.speedTestButton->setEnabled(false);
     QString why;  // the series ended because a request could not be sent, and the service said why
     for (int i = 0; i < kRequests; ++i) {
         const EchoReply reply = sendecho();
@@ -75,12 +75,12 @@ void SingleTest::cesuClick() {
             break;
         }
         summary_.add(reply);
-        ICMPReply(reply.rttMs);
+        onEchoReply(reply.rttMs);
         platform_.clock->processEvents();
     }
-    dialog_.Summary->setText(why.isEmpty() ? summary_.lines(ui_.language).join(QLatin1Char('\n'))
-                                           : why);
-    form_.cesu->setEnabled(true);
+    dialog_.summaryLabel->setText(
+        why.isEmpty() ? summary_.lines(ui_.language).join(QLatin1Char('\n')) : why);
+    form_.speedTestButton->setEnabled(true);
     running_ = false;
 }
 
@@ -105,21 +105,21 @@ EchoReply SingleTest::sendecho() {
     return reply;
 }
 
-void SingleTest::FormShow() {
+void SingleTest::onShown() {
     dialog_.setWindowTitle(
         langtext(ui_.language, QStringLiteral("Test Speed"), QStringLiteral("速度测试")));
-    dialog_.Button1->setText(
+    dialog_.retryButton->setText(
         langtext(ui_.language, QStringLiteral("Retry Test"), QStringLiteral("重新测试")));
 }
 
-void SingleTest::Button1Click() {
+void SingleTest::onRetryClicked() {
     if (running_) return;
-    dialog_.ListBox1->clear();
-    cesuClick();
+    dialog_.replyList->clear();
+    onSpeedTestClicked();
 }
 
-void SingleTest::ICMPReply(int rttMs) {
-    const QString chosen = form_.IPAddrTxt->currentText();
+void SingleTest::onEchoReply(int rttMs) {
+    const QString chosen = form_.lineCombo->currentText();
     if (chosen.isEmpty())
         platform_.dialogs->messageBox(
             QString::fromUtf8(kAppTitle),
@@ -135,7 +135,7 @@ void SingleTest::ICMPReply(int rttMs) {
         text = name + QStringLiteral(":  time=") + QString::number(rttMs) + QStringLiteral(" ms");
     else
         text = QStringLiteral("Request timed out.");
-    dialog_.ListBox1->addItem(text);
+    dialog_.replyList->addItem(text);
 }
 
 }  // namespace zenrun

@@ -13,11 +13,11 @@ namespace zenrun {
 struct Platform;
 struct InterfaceState;
 struct LineState;
-class Tfrmmain;
-class TForm1;
+class MainWindow;
+class SpeedTestDialog;
 class UiMailbox;
 
-// The single-line test behind `cesu` (and the list's popup item and the dialog's retry):
+// The single-line test behind `speedTestButton` (and the list's popup item and the dialog's retry):
 // seven echo requests in a row to the line chosen in the line selector, each answer listed
 // in the speed-test dialog by the line's name, and when the series ends its summary under
 // them. The requests run on a helper thread while the window keeps handling events, so
@@ -29,16 +29,16 @@ public:
     static constexpr int kTtl = 64;
     static constexpr int kTimeoutMs = 1000;
 
-    SingleTest(const InterfaceState& ui, const LineState& lines, Platform& platform, Tfrmmain& form,
-               TForm1& dialog);
+    SingleTest(const InterfaceState& ui, const LineState& lines, Platform& platform,
+               MainWindow& form, SpeedTestDialog& dialog);
     ~SingleTest();
 
-    void cesuClick();
+    void onSpeedTestClicked();
     // The dialog's own handlers.
-    void FormShow();
-    void Button1Click();
+    void onShown();
+    void onRetryClicked();
     // One answer (or time-out) of the dialog's echo client: one line in the list.
-    void ICMPReply(int rttMs);
+    void onEchoReply(int rttMs);
 
     bool running() const { return running_; }
 
@@ -48,8 +48,8 @@ private:
     const InterfaceState& ui_;
     const LineState& lines_;
     Platform& platform_;
-    Tfrmmain& form_;
-    TForm1& dialog_;
+    MainWindow& form_;
+    SpeedTestDialog& dialog_;
     // The dialog's echo client: where and how long to wait.
     QString host_;
     int receiveTimeout_ = kTimeoutMs;

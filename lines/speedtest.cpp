@@ -28,8 +28,8 @@ const QString kNoPool = QStringLiteral("PNA/PNA");
 constexpr std::chrono::milliseconds kSlack{5};
 }  // namespace
 
-SpeedTest::SpeedTest(const InterfaceState& ui, LineState& lines, Platform& platform, Tfrmmain& form,
-                     LineView& view)
+SpeedTest::SpeedTest(const InterfaceState& ui, LineState& lines, Platform& platform,
+                     MainWindow& form, LineView& view)
     : QObject(nullptr),
       ui_(ui),
       lines_(lines),
@@ -39,7 +39,7 @@ SpeedTest::SpeedTest(const InterfaceState& ui, LineState& lines, Platform& platf
       mailbox_(std::make_unique<UiMailbox>()),
       pool_(std::make_unique<ProbePool>(kMinWorkers, kMaxWorkers)),
       collect_(new QTimer(this)) {
-    form_.lbl_info->setText(kNoPool);
+    form_.poolStatusLabel->setText(kNoPool);
     collect_->setInterval(kBatchMs);
     connect(collect_, &QTimer::timeout, this, &SpeedTest::collect);
 }
@@ -84,21 +84,21 @@ int SpeedTest::workers() const {
     return loopUsed_ ? slots_ : pool_->workers();
 }
 
-void SpeedTest::btn_speedClick() {
-    if (form_.IPAddrTxt->currentText().trimmed().isEmpty()) {
-        form_.IPAddrTxt->setFocus();
+void SpeedTest::onBatchSpeedTestClicked() {
+    if (form_.lineCombo->currentText().trimmed().isEmpty()) {
+        form_.lineCombo->setFocus();
         return;
     }
     if (running_) {
         running_ = false;
         lines_.pinging = false;
-        form_.btn_speed->setText(startCaption());
+        form_.batchSpeedTestButton->setText(startCaption());
         view_.sort();
         pool_->clear();
         dropQueued();
         collect_->stop();
         wakeSweep();
-        form_.Timer1->setEnabled(false);
+        form_.sweepRefreshTimer->setEnabled(false);
         return;
     }
     view_.setSort(kColDelay, Qt::AscendingOrder);
@@ -108,19 +108,19 @@ void SpeedTest::btn_speedClick() {
     lines_.pinging = true;
     startSweep();
     collect_->start();
-    form_.btn_speed->setText(stopCaption());
-    form_.Timer1->setEnabled(true);
+    form_.batchSpeedTestButton->setText(stopCaption());
+    form_.sweepRefreshTimer->setEnabled(true);
 }
 
 void SpeedTest::stop() {
     running_ = false;
     lines_.pinging = false;
-    form_.btn_speed->setText(startCaption());
+    form_.batchSpeedTestButton->setText(startCaption());
     pool_->clear();
     dropQueued();
     collect_->stop();
     wakeSweep();
-    form_.Timer1->setEnabled(false);
+    form_.sweepRefreshTimer->setEnabled(false);
 }
 
 void SpeedTest::wakeSweep() {
@@ -130,14 +130,14 @@ void SpeedTest::wakeSweep() {
     cv_.notify_all();
 }
 
-void SpeedTest::Timer1Timer() {
+void SpeedTest::onSweepRefreshTick() {
     view_.sort();
     showpoolstatus();
 }
 
 void SpeedTest::showpoolstatus() {
-    form_.lbl_info->setText(QString::number(pool_->queued()) + QLatin1Char('/') +
-                            QString::number(pool_->workers()));
+    form_.poolStatusLabel->setText(QString::number(pool_->queued()) + QLatin1Char('/') +
+                                   QString::number(pool_->workers()));
 }
 
 // One sweep thread at a time. A start while the previous sweep is still ending is not
@@ -147,14 +147,14 @@ void SpeedTest::startSweep() {
     if (sweepRunning_) return;
     if (sweep_.joinable()) sweep_.join();  // it has left its loop; only its return remains
     sweepRunning_ = true;
-    sweep_ = std::thread([this] { pingthreadExecute(); });
+    sweep_ = std::thread([this] { runSweep(); });
 }
 
 bool SpeedTest::sweeping() const {
     return lines_.pinging && !quit_;
 }
 
-void SpeedTest::pingthreadExecute() {
+void SpeedTest::runSweep() {
     using namespace std::chrono;
     for (bool first = true;; first = false) {
         std::vector<LineNode> pass = takePass(first);
@@ -180,7 +180,7 @@ void SpeedTest::pingthreadExecute() {
             // One request per step whatever the probes do: never more than 20 a second.
             due = nextdue(due, step, steady_clock::now(), kSlack);
         }
-        mailbox_->post([this] { form_.lbl_info->setText(kNoPool); });
+        mailbox_->post([this] { form_.poolStatusLabel->setText(kNoPool); });
         std::lock_guard lock(mu_);
         if (sweeping()) continue;  // started again while this sweep was ending
         sweepRunning_ = false;
@@ -217,7 +217,7 @@ void SpeedTest::publishPass(bool resort) {
     cv_.notify_all();
 }
 
-void SpeedTest::tp1ProcessRequest(const Task& task) {
+void SpeedTest::processTask(const Task& task) {
     if (!lines_.pinging) return;  // the test ended while the task waited
     const auto sent = std::chrono::steady_clock::now();
     keepResult(task, platform_.icmp->echo(task.ip, kPayload, kTtl, kTimeoutMs), sent);
@@ -225,7 +225,7 @@ void SpeedTest::tp1ProcessRequest(const Task& task) {
 
 void SpeedTest::dispatch(Task task) {
     if (noLoop_) {
-        pool_->add([this, task = std::move(task)] { tp1ProcessRequest(task); });
+        pool_->add([this, task = std::move(task)] { processTask(task); });
         return;
     }
     {
@@ -261,7 +261,7 @@ void SpeedTest::sendProbe(Task task) {
             std::lock_guard lock(flightMu_);
             loopUsed_ = false;
         }
-        pool_->add([this, task = std::move(task)] { tp1ProcessRequest(task); });
+        pool_->add([this, task = std::move(task)] { processTask(task); });
     }
     probeEnded();
 }

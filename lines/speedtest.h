@@ -20,20 +20,20 @@ namespace zenrun {
 struct Platform;
 struct InterfaceState;
 struct LineState;
-class Tfrmmain;
+class MainWindow;
 class LineView;
 class ProbePool;
 struct EchoReply;
 class UiMailbox;
 
-// The batch speed test behind `btn_speed`: a sweep thread issues one probe of the listed lines
-// every 50 ms, pass after pass, while `pinging` holds; each answer becomes the line's delay
+// The batch speed test behind `batchSpeedTestButton`: a sweep thread issues one probe of the listed
+// lines every 50 ms, pass after pass, while `pinging` holds; each answer becomes the line's delay
 // (90 % of the round trip), each silence the failure text. At most 40 probes are in flight;
 // the rest queue. Where the echo service can wait for many requests on one loop of its own
 // (startEcho), the sweep thread sends and that loop ends each probe; otherwise each probe
 // waits on a worker of the pool (`tp1`). Results reach the records on the UI thread only, in
-// batches every 100 ms with one repaint each; the list is re-sorted every 2 s (`Timer1`) and
-// after each pass, never per result.
+// batches every 100 ms with one repaint each; the list is re-sorted every 2 s (`sweepRefreshTimer`)
+// and after each pass, never per result.
 class SpeedTest : public QObject {
     Q_OBJECT
 public:
@@ -46,22 +46,22 @@ public:
     static constexpr int kMaxWorkers = 40;  // probes in flight at most
     static constexpr int kBatchMs = 100;    // results reach the list at most this often
 
-    SpeedTest(const InterfaceState& ui, LineState& lines, Platform& platform, Tfrmmain& form,
+    SpeedTest(const InterfaceState& ui, LineState& lines, Platform& platform, MainWindow& form,
               LineView& view);
     // Ends a running test and waits for the sweep and the probes in flight.
     ~SpeedTest() override;
 
-    void btn_speedClick();
-    void Timer1Timer();
+    void onBatchSpeedTestClicked();
+    void onSweepRefreshTick();
     void showpoolstatus();
     // Ends the test whether or not one runs: `pinging` false, the start caption, the sweep
-    // asked to stop, `Timer1` off. No re-sort.
+    // asked to stop, `sweepRefreshTimer` off. No re-sort.
     void stop();
     // The computer slept or its network changed: every delay shown so far is greyed until its
     // line answers again, and so is one whose probe was sent before and answers after.
     void markStale();
 
-    // Captions of `btn_speed` in the current language.
+    // Captions of `batchSpeedTestButton` in the current language.
     QString startCaption() const;
     QString stopCaption() const;
     // `delay` of a line that did not answer, in the current language.
@@ -85,10 +85,10 @@ private:
     };
 
     void startSweep();
-    void pingthreadExecute();
+    void runSweep();
     std::vector<LineNode> takePass(bool first);
     void publishPass(bool resort);
-    void tp1ProcessRequest(const Task& task);
+    void processTask(const Task& task);
     // The probe of a task: sent at once while fewer than kMaxWorkers are in flight, else queued.
     void dispatch(Task task);
     void sendProbe(Task task);
@@ -109,7 +109,7 @@ private:
     const InterfaceState& ui_;
     LineState& lines_;
     Platform& platform_;
-    Tfrmmain& form_;
+    MainWindow& form_;
     LineView& view_;
     std::unique_ptr<UiMailbox> mailbox_;  // results and requests for the UI thread
     std::unique_ptr<ProbePool> pool_;

@@ -26,7 +26,7 @@ std::optional<QStringList> parsednslist(const QString& dnsipgroup) {
 }
 
 Dns::Dns(const InterfaceState& ui, const LinkState& link, DnsState& dnsState, AdapterDns& adapters,
-         Ras* ras, const Tmyrouters& routerlist)
+         Ras* ras, const RouteList& routerlist)
     : ui_(ui),
       link_(link),
       dnsState_(dnsState),
@@ -36,7 +36,7 @@ Dns::Dns(const InterfaceState& ui, const LinkState& link, DnsState& dnsState, Ad
 
 // Without entry 0 there is no local gateway to recognise the local adapter by.
 bool Dns::noroutes() const {
-    return routerlist_.empty() || routerlist_[0].destionation.isEmpty();
+    return routerlist_.empty() || routerlist_[0].destination.isEmpty();
 }
 
 std::optional<QString> Dns::localadapter() {

@@ -29,7 +29,7 @@ class Dns {
 public:
     // Without a dial-up service (`ras` null) no dial-up adapter is ever found.
     Dns(const InterfaceState& ui, const LinkState& link, DnsState& dnsState, AdapterDns& adapters,
-        Ras* ras, const Tmyrouters& routerlist);
+        Ras* ras, const RouteList& routerlist);
 
     // Failures of the adapter service are raised (DnsError); callers swallow them.
     void getlocaldns();
@@ -63,7 +63,7 @@ private:
     DnsState& dnsState_;
     AdapterDns& adapters_;
     Ras* ras_;
-    const Tmyrouters& routerlist_;
+    const RouteList& routerlist_;
 };
 
 }  // namespace zenrun

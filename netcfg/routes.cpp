@@ -26,13 +26,13 @@ bool mayhaveadded(int result) {
 }
 }  // namespace
 
-void fillroutetype(QComboBox& routetype, const IniDocument& routeini) {
-    routetype.clear();
-    routetype.addItems(routeini.sections());
-    routetype.setCurrentIndex(routetype.count() > 0 ? 0 : -1);
+void fillroutetype(QComboBox& routeModeCombo, const IniDocument& routeini) {
+    routeModeCombo.clear();
+    routeModeCombo.addItems(routeini.sections());
+    routeModeCombo.setCurrentIndex(routeModeCombo.count() > 0 ? 0 : -1);
 }
 
-void fillroutes(Tmyrouters& table, const IniDocument& routeini, const QString& section,
+void fillroutes(RouteList& table, const IniDocument& routeini, const QString& section,
                 const QString& gateway) {
     clearrouters(table);
     const QStringList keys = routeini.keys(section);
@@ -43,8 +43,8 @@ void fillroutes(Tmyrouters& table, const IniDocument& routeini, const QString& s
         if (value.isEmpty()) continue;
         const auto fields = strings(value).split10(QStringLiteral("|"));
         if (!parseIpv4(fields[0]) || !parseIpv4Mask(fields[1])) continue;
-        Tmyrouter& r = table[static_cast<std::size_t>(i)];
-        r.destionation = fields[0];
+        Route& r = table[static_cast<std::size_t>(i)];
+        r.destination = fields[0];
         r.mask = fields[1];
         r.gateway = gateway;
     }
@@ -62,14 +62,14 @@ Routes::Routes(const Account& account, const InterfaceState& ui, const LineState
 
 void Routes::wire() {
     // User choices only, not the filling of the lists by the login.
-    QObject::connect(controls_.routetype, &QComboBox::activated, controls_.routetype,
-                     [this](int) { routetypeChange(); });
-    QObject::connect(controls_.com_game, &QComboBox::activated, controls_.com_game,
-                     [this](int) { com_gameClick(); });
-    QObject::connect(controls_.sButton1, &QPushButton::clicked, controls_.sButton1,
-                     [this] { sButton1Click(); });
-    QObject::connect(controls_.sButton2, &QPushButton::clicked, controls_.sButton2,
-                     [this] { sButton2Click(); });
+    QObject::connect(controls_.routeModeCombo, &QComboBox::activated, controls_.routeModeCombo,
+                     [this](int) { onRouteModeChanged(); });
+    QObject::connect(controls_.routeListCombo, &QComboBox::activated, controls_.routeListCombo,
+                     [this](int) { onRouteListActivated(); });
+    QObject::connect(controls_.loadRoutesButton, &QPushButton::clicked, controls_.loadRoutesButton,
+                     [this] { onLoadRoutesClicked(); });
+    QObject::connect(controls_.deleteRoutesButton, &QPushButton::clicked,
+                     controls_.deleteRoutesButton, [this] { onDeleteRoutesClicked(); });
 }
 
 // The next hop of the lowest destination in the table: normally the default route's gateway.
@@ -103,8 +103,8 @@ void Routes::addroutes() {
     const auto table = ip_.routeTable();
     if (!table || table->empty()) return;
     const Ipv4Route& templ = table->front();
-    const Tmyrouter& first = routerlist[0];
-    if (first.destionation.isEmpty()) return;
+    const Route& first = routerlist[0];
+    if (first.destination.isEmpty()) return;
     const auto firstHop = parseIpv4(first.gateway);
     if (!firstHop) return;
     // No interface reaches the gateway: a route would not work, so none is added.
@@ -114,9 +114,9 @@ void Routes::addroutes() {
     forgetmissing(*table);
     std::vector<Ipv4Route> batch;
     RouteSet known(added_.begin(), added_.end());
-    for (const Tmyrouter& e : routerlist) {
-        if (e.destionation.isEmpty()) continue;
-        const auto dst = parseIpv4(e.destionation);
+    for (const Route& e : routerlist) {
+        if (e.destination.isEmpty()) continue;
+        const auto dst = parseIpv4(e.destination);
         const auto mask = parseIpv4Mask(e.mask);
         const auto hop = parseIpv4(e.gateway);
         if (!dst || !mask || !hop) continue;
@@ -190,21 +190,23 @@ void Routes::delroutes() {
     journal_.write(added_);
 }
 
-void Routes::routetypeChange() {
-    if (controls_.routetype->currentIndex() == 0)
+void Routes::onRouteModeChanged() {
+    if (controls_.routeModeCombo->currentIndex() == 0)
         loadglobalroute(QStringLiteral("aa"));
     else
-        loadroutes(controls_.routetype->currentText());
+        loadroutes(controls_.routeModeCombo->currentText());
 }
 
-void Routes::com_gameClick() {
-    if (controls_.com_game->currentIndex() >= 0) loadroutes(controls_.com_game->currentText());
+void Routes::onRouteListActivated() {
+    if (controls_.routeListCombo->currentIndex() >= 0)
+        loadroutes(controls_.routeListCombo->currentText());
 }
 
 void Routes::addroutesonconnect() {
     // In place already by our memory: the table says whether they still are.
     if (link_.routesAdded) return restoremissing();
-    if (controls_.routetype->currentIndex() == 0 || !controls_.routetype->currentText().isEmpty())
+    if (controls_.routeModeCombo->currentIndex() == 0 ||
+        !controls_.routeModeCombo->currentText().isEmpty())
         addroutes();
     link_.routesAdded = true;
 }

@@ -18,14 +18,14 @@ struct LineState;
 struct LinkState;
 class IniDocument;
 
-// Replaces the route modes offered in `routetype` by the route list's sections, in file
+// Replaces the route modes offered in `routeModeCombo` by the route list's sections, in file
 // order, and selects the first. A list without sections leaves no item and no selection.
-void fillroutetype(QComboBox& routetype, const IniDocument& routeini);
+void fillroutetype(QComboBox& routeModeCombo, const IniDocument& routeini);
 
 // Fills `table` (cleared first) from one section of the route list: the i-th key's value
 // "destination|mask" goes to entry i-1 with `gateway`; a key without a valid destination and
 // mask leaves its entry empty, and keys past the table's end are ignored.
-void fillroutes(Tmyrouters& table, const IniDocument& routeini, const QString& section,
+void fillroutes(RouteList& table, const IniDocument& routeini, const QString& section,
                 const QString& gateway);
 
 // The routes installed around the tunnel: the table of the chosen mode (`routerlist`), its
@@ -38,10 +38,10 @@ class Routes {
 public:
     // The main window's controls this logic reads.
     struct Controls {
-        QComboBox* routetype = nullptr;
-        QComboBox* com_game = nullptr;
-        QPushButton* sButton1 = nullptr;
-        QPushButton* sButton2 = nullptr;
+        QComboBox* routeModeCombo = nullptr;
+        QComboBox* routeListCombo = nullptr;
+        QPushButton* loadRoutesButton = nullptr;
+        QPushButton* deleteRoutesButton = nullptr;
     };
 
     Routes(const Account& account, const InterfaceState& ui, const LineState& lines,
@@ -55,10 +55,10 @@ public:
     void addroutes();
     void delroutes();
 
-    void routetypeChange();
-    void sButton1Click() { addroutes(); }
-    void sButton2Click() { delroutes(); }
-    void com_gameClick();
+    void onRouteModeChanged();
+    void onLoadRoutesClicked() { addroutes(); }
+    void onDeleteRoutesClicked() { delroutes(); }
+    void onRouteListActivated();
 
     // A connect attempt, before the dial: adds the routes of the chosen mode unless they are
     // in place already, and marks them as added even when adding failed. Routes marked as
@@ -75,7 +75,7 @@ public:
     // The routes currently in the system table because of this object.
     const std::vector<Ipv4Route>& addedroutes() const { return added_; }
 
-    Tmyrouters routerlist = Tmyrouters(kRouterCount);
+    RouteList routerlist = RouteList(kRouterCount);
 
 private:
     QString localgateway();

@@ -2,8 +2,8 @@
 
 namespace zenrun {
 
-void clearrouters(Tmyrouters& table) {
-    for (Tmyrouter& r : table) r.destionation.clear();
+void clearrouters(RouteList& table) {
+    for (Route& r : table) r.destination.clear();
 }
 
 }  // namespace zenrun

@@ -5,19 +5,18 @@
 
 namespace zenrun {
 
-// One route of the chosen mode, as text. An empty `destionation` marks a free entry.
-struct Tmyrouter {
-    QString destionation;
+// One route of the chosen mode, as text. An empty `destination` marks a free entry.
+struct Route {
+    QString destination;
     QString mask;
     QString gateway;
 };
 
 // The route table of the chosen mode: always kRouterCount entries, filled in place.
-using Tmyrouters = std::vector<Tmyrouter>;
+using RouteList = std::vector<Route>;
 inline constexpr int kRouterCount = 2000;
 
 // Empties every entry's destination; mask and gateway stay as they were.
-void clearrouters(Tmyrouters& table);
-
+void clearrouters(RouteList& table);
 
 }  // namespace zenrun

@@ -39,7 +39,7 @@ LineNode nextnode(const std::vector<LineNode>& rows, const LineNode& from) {
 }  // namespace
 
 LineRotation::LineRotation(const InterfaceState& ui, LineState& lines, const Options& options,
-                           Platform& platform, Tfrmmain& form, LineView& view,
+                           Platform& platform, MainWindow& form, LineView& view,
                            const LinkActions& actions)
     : ui_(ui),
       lines_(lines),
@@ -50,8 +50,8 @@ LineRotation::LineRotation(const InterfaceState& ui, LineState& lines, const Opt
       actions_(actions) {}
 
 void LineRotation::showred(const QString& english, const QString& chinese) {
-    form_.statuslabel->setStyleSheet(QStringLiteral("color: red;"));
-    form_.statuslabel->setText(langtext(ui_.language, english, chinese));
+    form_.statusLabel->setStyleSheet(QStringLiteral("color: red;"));
+    form_.statusLabel->setText(langtext(ui_.language, english, chinese));
 }
 
 void LineRotation::cleanbrowser() {
@@ -69,7 +69,7 @@ void LineRotation::changetonextline() {
     if (!next) return;  // an empty list: there is no line to dial
     view_.setFocusedNode(next);
     lines_.connected = next;
-    form_.IPAddrTxt->setCurrentIndex(form_.IPAddrTxt->findText(next->name, Qt::MatchFixedString));
+    form_.lineCombo->setCurrentIndex(form_.lineCombo->findText(next->name, Qt::MatchFixedString));
     platform_.clock->waitms(2000);
     // A whole connect runs from this timer tick or key press: nothing it raises may leave the
     // event. The link stays down until the user acts or the next automatic tick.
@@ -82,7 +82,7 @@ void LineRotation::changetonextline() {
     }
 }
 
-void LineRotation::autochangelineTimer() {
+void LineRotation::onLineRotationTick() {
     if (!options_.autoChangeEnabled) return;
     showred(QStringLiteral("ready to connect next line..."),
             QStringLiteral("正在准备连接下一条线路"));
@@ -92,8 +92,8 @@ void LineRotation::autochangelineTimer() {
     changetonextline();
 }
 
-void LineRotation::onechangelineClick() {
-    if (form_.onechangetime->enabled()) {
+void LineRotation::onChangeLine() {
+    if (form_.changeLineTimer->enabled()) {
         platform_.dialogs->messageBox(
             QString::fromUtf8(kAppTitle),
             langtext(
@@ -113,18 +113,18 @@ void LineRotation::onechangelineClick() {
                 QStringLiteral("正在准备连接下一条线路"));
         platform_.clock->waitms(2000);
         if (options_.hotKeyCleansBrowser) cleanbrowser();
-        form_.vt1->setFocus();
+        form_.lineTable->setFocus();
         lines_.next = view_.focusedNode();
         lines_.connected = lines_.next;
         if (actions_.disconnect2) actions_.disconnect2();
         changetonextline();
     }
-    form_.onechangetime->setEnabled(true);
+    form_.changeLineTimer->setEnabled(true);
 }
 
-void LineRotation::onechangetimeTimer() {
+void LineRotation::onChangeLineTick() {
     platform_.clock->waitms(12000);
-    form_.onechangetime->setEnabled(false);
+    form_.changeLineTimer->setEnabled(false);
 }
 
 }  // namespace zenrun

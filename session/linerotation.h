@@ -10,21 +10,21 @@ struct InterfaceState;
 struct LineState;
 struct Options;
 class LineView;
-class Tfrmmain;
+class MainWindow;
 
 // Line rotation: moves the connection to the line after the current one in the line list's
-// view order (wrapping to the first), on the `autochangeline` timer or at the change-line hot
-// key (`onechangeline`), optionally cleaning the desktop user's browser cookies and cache on
+// view order (wrapping to the first), on the `lineRotationTimer` timer or at the change-line hot
+// key (`changeLineAction`), optionally cleaning the desktop user's browser cookies and cache on
 // the way. A one-click change locks further one-click changes for about 27 seconds.
 class LineRotation {
 public:
     // `actions` is read when used, so it may be filled after construction.
     LineRotation(const InterfaceState& ui, LineState& lines, const Options& options,
-                 Platform& platform, Tfrmmain& form, LineView& view, const LinkActions& actions);
+                 Platform& platform, MainWindow& form, LineView& view, const LinkActions& actions);
 
-    void autochangelineTimer();
-    void onechangelineClick();
-    void onechangetimeTimer();
+    void onLineRotationTick();
+    void onChangeLine();
+    void onChangeLineTick();
 
     // Moves `changenode` to the next line of the view, selects it and reconnects.
     void changetonextline();
@@ -38,7 +38,7 @@ private:
     LineState& lines_;
     const Options& options_;
     Platform& platform_;
-    Tfrmmain& form_;
+    MainWindow& form_;
     LineView& view_;
     const LinkActions& actions_;
     bool oneclickrunning_ = false;

@@ -21,7 +21,7 @@
 namespace zenrun {
 
 QualityDisplay::QualityDisplay(const InterfaceState& ui, const LinkState& link, Platform& platform,
-                               Tfrmmain& form, LineView& view)
+                               MainWindow& form, LineView& view)
     : ui_(ui),
       link_(link),
       platform_(platform),
@@ -34,21 +34,21 @@ QualityDisplay::QualityDisplay(const InterfaceState& ui, const LinkState& link, 
         menu->insertAction(before, a);
         return a;
     };
-    windowItem = item(form.O1, "quality1");
-    testItem = item(form.O1, "qualitytest1");
-    trayWindowItem = item(form.taskmenu1, "quality2", form.N16);
-    popupTestItem = item(form.linemenu, "qualitytest2");
+    windowItem = item(form.linesMenu, "quality1");
+    testItem = item(form.linesMenu, "qualitytest1");
+    trayWindowItem = item(form.trayMenu, "quality2", form.traySettingsAction);
+    popupTestItem = item(form.lineMenu, "qualitytest2");
     for (QAction* a : {windowItem, trayWindowItem})
         connect(a, &QAction::triggered, this, &QualityDisplay::showWindow);
     for (QAction* a : {testItem, popupTestItem})
         connect(a, &QAction::triggered, this, [this] { test().open(); });
-    for (QMenu* m : {form.O1, form.taskmenu1, form.linemenu})
+    for (QMenu* m : {form.linesMenu, form.trayMenu, form.lineMenu})
         connect(m, &QMenu::aboutToShow, this, &QualityDisplay::retranslate);
     retranslate();
 
     // A double click anywhere on the status strip, its labels included.
-    form.Panel1->installEventFilter(this);
-    for (QWidget* w : form.Panel1->findChildren<QWidget*>()) w->installEventFilter(this);
+    form.statusStrip->installEventFilter(this);
+    for (QWidget* w : form.statusStrip->findChildren<QWidget*>()) w->installEventFilter(this);
 
     connect(monitor_.get(), &QualityMonitor::updated, this, &QualityDisplay::showTrayFigures);
 }
@@ -110,7 +110,7 @@ bool QualityDisplay::eventFilter(QObject* watched, QEvent* event) {
 // While a link is up the tooltip carries the last minute's figures under the title; the title
 // alone again once it is down.
 void QualityDisplay::showTrayFigures() {
-    QSystemTrayIcon* tray = form_.RzTrayIcon1;
+    QSystemTrayIcon* tray = form_.trayIcon;
     if (!tray) return;
     if (!monitor_->linkUp()) {
         if (trayFigures_) tray->setToolTip(form_.windowTitle());

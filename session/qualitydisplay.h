@@ -15,7 +15,7 @@ class QualityMonitor;
 class QualityTest;
 class QualityTestForm;
 class QualityWindow;
-class Tfrmmain;
+class MainWindow;
 
 // Where the connection's quality meets the user: the monitor and its window (from the main
 // menu, the tray menu and a double click on the status strip), the figures in the tray
@@ -25,7 +25,7 @@ class QualityDisplay : public QObject {
     Q_OBJECT
 public:
     QualityDisplay(const InterfaceState& ui, const LinkState& link, Platform& platform,
-                   Tfrmmain& form, LineView& view);
+                   MainWindow& form, LineView& view);
     ~QualityDisplay() override;
 
     QualityMonitor& monitor() { return *monitor_; }
@@ -50,7 +50,7 @@ private:
     const InterfaceState& ui_;
     const LinkState& link_;
     Platform& platform_;
-    Tfrmmain& form_;
+    MainWindow& form_;
     LineView& view_;
     std::unique_ptr<QualityMonitor> monitor_;
     QualityWindow* window_ = nullptr;      // owned by the main window

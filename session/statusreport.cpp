@@ -20,7 +20,7 @@
 namespace zenrun {
 
 StatusReport::StatusReport(const Account& account, const InterfaceState& ui, LinkState& link,
-                           Platform& platform, Tfrmmain& form, const LinkActions& actions)
+                           Platform& platform, MainWindow& form, const LinkActions& actions)
     : account_(account),
       ui_(ui),
       link_(link),
@@ -28,7 +28,7 @@ StatusReport::StatusReport(const Account& account, const InterfaceState& ui, Lin
       form_(form),
       actions_(actions) {}
 
-void StatusReport::statuscheckTimer() {
+void StatusReport::onStatusReportTick() {
     // Links dialled with the account's own password are never reported, whoever left the
     // timer running.
     if (link_.dialAccount || !platform_.ras) return;
@@ -38,9 +38,9 @@ void StatusReport::statuscheckTimer() {
     if (ras.connectState() != kRasConnected) return;
     ras.refreshCounters();
 
-    QString clientip;
+    QString clientAddress;
     if (const auto projection = ras.ipProjection(link_.handle))
-        clientip = projection->clientAddress;
+        clientAddress = projection->clientAddress;
     if (const QString phone = ras.phoneNumberOf(link_.entryName); !phone.isEmpty())
         link_.serverIp = phone;
 
@@ -48,7 +48,7 @@ void StatusReport::statuscheckTimer() {
     const FormFields form{
         {QStringLiteral("serverip"), link_.serverIp},
         {QStringLiteral("userpeerip"), account_.peerIp},
-        {QStringLiteral("clientip"), clientip},
+        {QStringLiteral("clientip"), clientAddress},
         {QStringLiteral("uniqueid"), reported},
         {QStringLiteral("username"), account_.userName},
         {QStringLiteral("xmitdata"), QString::number(ras.bytesXmited())},
@@ -67,7 +67,7 @@ void StatusReport::statuscheckTimer() {
     if (link_.uniqueId != reported) return;
 
     if (actions_.disconnect) actions_.disconnect();
-    form_.statuslabel->setText(
+    form_.statusLabel->setText(
         langtext(ui_.language, QStringLiteral("Disconnected"), QStringLiteral("已经断开")));
     platform_.dialogs->messageBox(
         QString::fromUtf8(kAppTitle),

@@ -20,10 +20,10 @@ const QString kRed = QStringLiteral("color: red;");
 }
 
 TrafficDisplay::TrafficDisplay(const InterfaceState& ui, const LinkState& link, Platform& platform,
-                               Tfrmmain& form)
+                               MainWindow& form)
     : ui_(ui), link_(link), platform_(platform), form_(form) {}
 
-void TrafficDisplay::rast12Timer() {
+void TrafficDisplay::onTrafficTick() {
     if (!platform_.ras) return;  // no dial-up service: no link can be up
     Ras& ras = *platform_.ras;
     ras.currentStatusEx(link_.handle);
@@ -36,16 +36,16 @@ void TrafficDisplay::rast12Timer() {
         return datatext(ui_.language, ras.bytesXmited(), ras.bytesRcved(),
                         onlinemillis(link_.connectTime, platform_.clock->now()));
     };
-    if (QLabel* panel = statusbarpanel(form_.StatusBar1, 1)) panel->setText(reading());
-    form_.datalabel->setStyleSheet(kRed);
-    form_.datalabel->setText(reading());
-    form_.statuslabel->setStyleSheet(kRed);
-    form_.statuslabel->setText(
+    if (QLabel* panel = statusbarpanel(form_.messageBar, 1)) panel->setText(reading());
+    form_.trafficLabel->setStyleSheet(kRed);
+    form_.trafficLabel->setText(reading());
+    form_.statusLabel->setStyleSheet(kRed);
+    form_.statusLabel->setText(
         langtext(ui_.language, QStringLiteral("Connected"), QStringLiteral("连接成功")));
-    form_.linelabel->setStyleSheet(kRed);
-    form_.linelabel->setText(
+    form_.lineLabel->setStyleSheet(kRed);
+    form_.lineLabel->setText(
         langtext(ui_.language, QStringLiteral("Line:"), QStringLiteral("连接线路：")) +
-        form_.IPAddrTxt->currentText());
+        form_.lineCombo->currentText());
 }
 
 }  // namespace zenrun

@@ -5,22 +5,22 @@ namespace zenrun {
 struct Platform;
 struct InterfaceState;
 struct LinkState;
-class Tfrmmain;
+class MainWindow;
 
-// The traffic and online-time display of a link that is up (`rast12Timer`). It only shows:
+// The traffic and online-time display of a link that is up (`onTrafficTick`). It only shows:
 // the link and the back-end are never touched. While the link is not up every text stays.
 class TrafficDisplay {
 public:
     TrafficDisplay(const InterfaceState& ui, const LinkState& link, Platform& platform,
-                   Tfrmmain& form);
+                   MainWindow& form);
 
-    void rast12Timer();
+    void onTrafficTick();
 
 private:
     const InterfaceState& ui_;
     const LinkState& link_;
     Platform& platform_;
-    Tfrmmain& form_;
+    MainWindow& form_;
 };
 
 }  // namespace zenrun

@@ -23,7 +23,7 @@
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "settings/optionstore.h"
-#include "settings/settingsform.h"
+#include "settings/settingsdialog.h"
 
 namespace zenrun {
 
@@ -57,8 +57,8 @@ std::optional<std::uint32_t> hotkeyfor(const QString& name) {
 }
 
 Settings::Settings(const Account& account, const InterfaceState& ui, const LinkState& link,
-                   Options& options, Registry& registry, Dialogs& dialogs, TForm7& form, Dns* dns,
-                   HotKey hotkey)
+                   Options& options, Registry& registry, Dialogs& dialogs, SettingsDialog& form,
+                   Dns* dns, HotKey hotkey)
     : account_(account),
       ui_(ui),
       link_(link),
@@ -68,9 +68,11 @@ Settings::Settings(const Account& account, const InterfaceState& ui, const LinkS
       form_(form),
       dns_(dns),
       hotkey_(std::move(hotkey)) {
-    form_.onShow = [this] { FormShow(); };
-    QObject::connect(form_.sButton1, &QPushButton::clicked, &form_, [this] { sButton1Click(); });
-    QObject::connect(form_.sButton2, &QPushButton::clicked, &form_, [this] { sButton2Click(); });
+    form_.onShow = [this] { onShown(); };
+    QObject::connect(form_.confirmButton, &QPushButton::clicked, &form_,
+                     [this] { onConfirmClicked(); });
+    QObject::connect(form_.cancelButton, &QPushButton::clicked, &form_,
+                     [this] { onCancelClicked(); });
 }
 
 // --- Registry access: a missing switch is off, a missing text is empty; a value of the
@@ -89,7 +91,7 @@ void Settings::writetext(const char* name, const QString& text) {
 }
 
 // --- Loading: four steps; a failure ends only its own step.
-void Settings::FormCreate() {
+void Settings::onCreated() {
     for (void (Settings::*step)() : {&Settings::loadhotkey, &Settings::loadautochange,
                                      &Settings::loadredial, &Settings::loadtaskmin}) {
         try {
@@ -102,50 +104,50 @@ void Settings::FormCreate() {
 
 void Settings::loadhotkey() {
     registry_.createKey(kHive, kKey);
-    form_.shortcutdelcheck->setChecked(readswitch("shortcutdelcheck"));
+    form_.hotKeyCleanCheck->setChecked(readswitch("shortcutdelcheck"));
     const bool on = readswitch("shortcutkeycheck");
-    form_.shortcutkeycheck->setChecked(on);
-    if (on) form_.shortcutname->setEditText(readtext("shortcutname"));
-    if (form_.shortcutkeycheck->isChecked()) {
+    form_.hotKeyCheck->setChecked(on);
+    if (on) form_.hotKeyCombo->setEditText(readtext("shortcutname"));
+    if (form_.hotKeyCheck->isChecked()) {
         options_.hotKeyEnabled = true;
-        options_.hotKeyName = form_.shortcutname->currentText();
+        options_.hotKeyName = form_.hotKeyCombo->currentText();
         applyhotkey(options_.hotKeyName);
     } else {
         options_.hotKeyEnabled = false;
         if (hotkey_.release) hotkey_.release();
     }
-    options_.hotKeyCleansBrowser = form_.shortcutdelcheck->isChecked();
+    options_.hotKeyCleansBrowser = form_.hotKeyCleanCheck->isChecked();
 }
 
 void Settings::loadautochange() {
     registry_.createKey(kHive, kKey);
-    form_.acldelcheck->setChecked(readswitch("acldelcheck"));
+    form_.autoChangeCleanCheck->setChecked(readswitch("acldelcheck"));
     const bool on = readswitch("aclcheck");
-    form_.aclcheck->setChecked(on);
-    if (on) form_.acltime->setText(readtext("acltime"));
-    options_.autoChangeEnabled = form_.aclcheck->isChecked();
-    if (form_.aclcheck->isChecked())
-        options_.autoChangeInterval = intervalFromText(form_.acltime->text());
-    options_.autoChangeCleansBrowser = form_.acldelcheck->isChecked();
+    form_.autoChangeCheck->setChecked(on);
+    if (on) form_.autoChangeEdit->setText(readtext("acltime"));
+    options_.autoChangeEnabled = form_.autoChangeCheck->isChecked();
+    if (form_.autoChangeCheck->isChecked())
+        options_.autoChangeInterval = intervalFromText(form_.autoChangeEdit->text());
+    options_.autoChangeCleansBrowser = form_.autoChangeCleanCheck->isChecked();
 }
 
 void Settings::loadredial() {
     registry_.createKey(kHive, kKey);
     const bool on = readswitch("redialcheck");
-    form_.redialcheck->setChecked(on);
-    if (on) form_.redialtime->setText(readtext("redialtime"));
-    options_.redialEnabled = form_.redialcheck->isChecked();
-    if (form_.redialcheck->isChecked())
-        options_.redialInterval = intervalFromText(form_.redialtime->text());
+    form_.redialCheck->setChecked(on);
+    if (on) form_.redialEdit->setText(readtext("redialtime"));
+    options_.redialEnabled = form_.redialCheck->isChecked();
+    if (form_.redialCheck->isChecked())
+        options_.redialInterval = intervalFromText(form_.redialEdit->text());
 }
 
 void Settings::loadtaskmin() {
     registry_.createKey(kHive, kKey);
     if (registry_.valueExists(kHive, kKey, QStringLiteral("taskmincheck")))
-        form_.taskmincheck->setChecked(readswitch("taskmincheck"));
+        form_.minimizeToTrayCheck->setChecked(readswitch("taskmincheck"));
     else
-        form_.taskmincheck->setChecked(true);
-    options_.minimizeToTray = form_.taskmincheck->isChecked();
+        form_.minimizeToTrayCheck->setChecked(true);
+    options_.minimizeToTray = form_.minimizeToTrayCheck->isChecked();
 }
 
 // A name that matches no key leaves no key registered, rather than the one chosen before.
@@ -164,7 +166,7 @@ bool Settings::applyhotkey(const QString& name) {
 // Under the key: what the desktop put in force, or in red why no key is.
 void Settings::shownote() {
     const HotKeyNote note = hotkey_.note ? hotkey_.note() : HotKeyNote{};
-    QLabel* label = form_.hotkeystate;
+    QLabel* label = form_.hotKeyStateLabel;
     label->setText(note.english.isEmpty() ? QString()
                                           : langtext(ui_.language, note.english, note.chinese));
     QPalette p = label->palette();
@@ -175,68 +177,72 @@ void Settings::shownote() {
 }
 
 // --- Showing
-void Settings::FormShow() {
+void Settings::onShown() {
     const Language lang = ui_.language;
     auto t = [&](const char* english, const QString& chinese) {
         return langtext(lang, QString::fromUtf8(english), chinese);
     };
     form_.setWindowTitle(t("Advanced settings", QStringLiteral("高级设置")));
-    form_.sGroupBox1->setTitle(t("Auto Change IP setting", QStringLiteral("自动换IP")));
-    form_.aclcheck->setText(t("Enable Auto Change IP", QStringLiteral("启用自动换IP")));
-    form_.sLabel1->setText(lang == Language::Traditional
-                               ? totraditional(QStringLiteral("时间间隔为:"))
-                               : t("Interval:", QStringLiteral("时间间隔为：")));
-    form_.sLabel2->setText(t("seconds", QStringLiteral("秒")));
-    form_.sLabel4->setText(t("seconds", QStringLiteral("秒")));
+    form_.autoChangeGroup->setTitle(t("Auto Change IP setting", QStringLiteral("自动换IP")));
+    form_.autoChangeCheck->setText(t("Enable Auto Change IP", QStringLiteral("启用自动换IP")));
+    form_.autoChangeCaption->setText(lang == Language::Traditional
+                                         ? totraditional(QStringLiteral("时间间隔为:"))
+                                         : t("Interval:", QStringLiteral("时间间隔为：")));
+    form_.autoChangeUnit->setText(t("seconds", QStringLiteral("秒")));
+    form_.redialUnit->setText(t("seconds", QStringLiteral("秒")));
     const QString clean = t("Auto clean  IE cache and Cookies when change ip",
                             QStringLiteral("换IP时自动清理IE缓存和Cookies"));
-    form_.acldelcheck->setText(clean);
-    form_.shortcutdelcheck->setText(clean);
-    form_.sGroupBox2->setTitle(t("Change Line Hotkey setting", QStringLiteral("手工换IP热键设置")));
-    form_.shortcutkeycheck->setText(t("Enable Hotkey", QStringLiteral("启用手工换IP热键")));
-    form_.sGroupBox3->setTitle(t("Auto Redial", QStringLiteral("自动断线重拨")));
-    form_.redialcheck->setText(t("Enable auto redial", QStringLiteral("启用断线自动重拨")));
-    form_.sLabel3->setText(lang == Language::Traditional
-                               ? totraditional(QStringLiteral("重拨间隔时间:"))
-                               : t("redial interval:", QStringLiteral("重拨间隔时间：")));
-    form_.sGroupBox4->setTitle(t("Other", QStringLiteral("其它")));
-    form_.taskmincheck->setText(
+    form_.autoChangeCleanCheck->setText(clean);
+    form_.hotKeyCleanCheck->setText(clean);
+    form_.hotKeyGroup->setTitle(
+        t("Change Line Hotkey setting", QStringLiteral("手工换IP热键设置")));
+    form_.hotKeyCheck->setText(t("Enable Hotkey", QStringLiteral("启用手工换IP热键")));
+    form_.redialGroup->setTitle(t("Auto Redial", QStringLiteral("自动断线重拨")));
+    form_.redialCheck->setText(t("Enable auto redial", QStringLiteral("启用断线自动重拨")));
+    form_.redialCaption->setText(lang == Language::Traditional
+                                     ? totraditional(QStringLiteral("重拨间隔时间:"))
+                                     : t("redial interval:", QStringLiteral("重拨间隔时间：")));
+    form_.otherGroup->setTitle(t("Other", QStringLiteral("其它")));
+    form_.minimizeToTrayCheck->setText(
         t("Minimized to the tray After successful", QStringLiteral("连接成功后最小化到任务栏")));
-    form_.sGroupBox5->setTitle(t("DNS Settings", QStringLiteral("DNS设置")));
-    form_.sRadioButton1->setText(
+    form_.dnsGroup->setTitle(t("DNS Settings", QStringLiteral("DNS设置")));
+    form_.dnsKeepRadio->setText(
         t("Maintain the current DNS settings", QStringLiteral("保持当前DNS设置")));
-    form_.sRadioButton2->setText(
+    form_.dnsRestoreRadio->setText(
         t("Recover the local default DNS settings", QStringLiteral("恢复默认本地DNS设置")));
-    form_.sRadioButton3->setText(
+    form_.dnsGoogleRadio->setText(
         t("Set to GoogleDNS(8.8.8.8,8.8.4.4)", QStringLiteral("设置为GoogleDNS(8.8.8.8,8.8.4.4)")));
-    form_.sRadioButton4->setText(t("Set to OpenDNS(208.67.222.222,208.67.220.220)",
-                                   QStringLiteral("设置为OpenDNS(208.67.222.222,208.67.220.220)")));
-    form_.sRadioButton5->setText(
+    form_.dnsOpenDnsRadio->setText(
+        t("Set to OpenDNS(208.67.222.222,208.67.220.220)",
+          QStringLiteral("设置为OpenDNS(208.67.222.222,208.67.220.220)")));
+    form_.dnsSecureRadio->setText(
         t("Set to security DNS(114.114.114.119,114.114.115.119)",
           QStringLiteral("设置为安全DNS(114.114.114.119,114.114.115.119)")));
-    form_.sRadioButton6->setText(t("Custom setting:", QStringLiteral("手工设置为:")));
-    form_.sButton1->setText(t("OK", QStringLiteral("确认")));
-    form_.sButton2->setText(t("Cancel", QStringLiteral("取消")));
+    form_.dnsCustomRadio->setText(t("Custom setting:", QStringLiteral("手工设置为:")));
+    form_.confirmButton->setText(t("OK", QStringLiteral("确认")));
+    form_.cancelButton->setText(t("Cancel", QStringLiteral("取消")));
 
     const bool rotation = account_.routesEnabled;
-    form_.sGroupBox1->setVisible(rotation);
-    form_.sGroupBox2->setVisible(rotation);
+    form_.autoChangeGroup->setVisible(rotation);
+    form_.hotKeyGroup->setVisible(rotation);
     if (!rotation) {
-        form_.sGroupBox4->move(form_.sGroupBox4->x(), form_.sGroupBox3->y());
-        form_.sGroupBox3->move(form_.sGroupBox1->x(), form_.sGroupBox3->y());
-        form_.sGroupBox5->move(form_.sGroupBox5->x(), form_.sGroupBox1->y());
+        form_.otherGroup->move(form_.otherGroup->x(), form_.redialGroup->y());
+        form_.redialGroup->move(form_.autoChangeGroup->x(), form_.redialGroup->y());
+        form_.dnsGroup->move(form_.dnsGroup->x(), form_.autoChangeGroup->y());
     }
 
     if (link_.connected) {
         // Only the DNS choice may change under a live link; the rest is shown as it stands.
         for (QWidget* w : std::initializer_list<QWidget*>{
-                 form_.sGroupBox1, form_.aclcheck, form_.sLabel1, form_.acltime, form_.sLabel2,
-                 form_.acldelcheck, form_.sGroupBox2, form_.shortcutkeycheck, form_.shortcutname,
-                 form_.shortcutdelcheck, form_.sGroupBox3, form_.redialcheck, form_.sLabel3,
-                 form_.redialtime, form_.sLabel4, form_.sGroupBox4, form_.taskmincheck})
+                 form_.autoChangeGroup, form_.autoChangeCheck, form_.autoChangeCaption,
+                 form_.autoChangeEdit, form_.autoChangeUnit, form_.autoChangeCleanCheck,
+                 form_.hotKeyGroup, form_.hotKeyCheck, form_.hotKeyCombo, form_.hotKeyCleanCheck,
+                 form_.redialGroup, form_.redialCheck, form_.redialCaption, form_.redialEdit,
+                 form_.redialUnit, form_.otherGroup, form_.minimizeToTrayCheck})
             w->setEnabled(false);
         const QColor inactive = QApplication::palette().color(QPalette::Inactive, QPalette::Mid);
-        for (QLabel* l : {form_.sLabel1, form_.sLabel2, form_.sLabel3, form_.sLabel4}) {
+        for (QLabel* l : {form_.autoChangeCaption, form_.autoChangeUnit, form_.redialCaption,
+                          form_.redialUnit}) {
             QPalette p = l->palette();
             for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
                 p.setColor(group, QPalette::WindowText, inactive);
@@ -254,12 +260,12 @@ void Settings::warn(const QString& english, const QString& chinese) {
 // The DNS choice is carried out first and stays done whatever the later checks decide.
 bool Settings::dnsaction() {
     DnsChoice choice = DnsChoice::Keep;
-    if (form_.sRadioButton2->isChecked()) choice = DnsChoice::Restore;
-    if (form_.sRadioButton3->isChecked()) choice = DnsChoice::Google;
-    if (form_.sRadioButton4->isChecked()) choice = DnsChoice::OpenDns;
-    if (form_.sRadioButton5->isChecked()) choice = DnsChoice::Secure;
-    if (form_.sRadioButton6->isChecked()) choice = DnsChoice::Custom;
-    const QString custom = form_.dnsiptxt->text();
+    if (form_.dnsRestoreRadio->isChecked()) choice = DnsChoice::Restore;
+    if (form_.dnsGoogleRadio->isChecked()) choice = DnsChoice::Google;
+    if (form_.dnsOpenDnsRadio->isChecked()) choice = DnsChoice::OpenDns;
+    if (form_.dnsSecureRadio->isChecked()) choice = DnsChoice::Secure;
+    if (form_.dnsCustomRadio->isChecked()) choice = DnsChoice::Custom;
+    const QString custom = form_.dnsEdit->text();
     if (choice == DnsChoice::Custom) {
         if (custom.isEmpty()) {
             warn(QStringLiteral("DNS IP can not be empty"), QStringLiteral("DNS IP不能为空"));
@@ -277,26 +283,26 @@ bool Settings::dnsaction() {
 
 // Both intervals are checked whether or not their switch is on.
 bool Settings::intervalsvalid() {
-    if (form_.aclcheck->isChecked() && form_.redialcheck->isChecked()) {
+    if (form_.autoChangeCheck->isChecked() && form_.redialCheck->isChecked()) {
         warn(QStringLiteral("Auto redial and Auto Change IP cannot simultaneously enabled"),
              QStringLiteral("自动换IP和自动重拨不能同时启用"));
         return false;
     }
-    if (form_.acltime->text().isEmpty()) {
+    if (form_.autoChangeEdit->text().isEmpty()) {
         warn(QStringLiteral("Interval can not be empty"), QStringLiteral("间隔时间不能为空"));
         return false;
     }
-    if (!atleast(form_.acltime->text(), 30)) {
+    if (!atleast(form_.autoChangeEdit->text(), 30)) {
         warn(QStringLiteral("Interval Time cannot be less than 30 seconds"),
              QStringLiteral("间隔时间不能小于30秒"));
         return false;
     }
-    if (form_.redialtime->text().isEmpty()) {
+    if (form_.redialEdit->text().isEmpty()) {
         warn(QStringLiteral("auto redial Interval can not be empty"),
              QStringLiteral("自动重拨间隔时间不能为空"));
         return false;
     }
-    if (!atleast(form_.redialtime->text(), 15)) {
+    if (!atleast(form_.redialEdit->text(), 15)) {
         warn(QStringLiteral("auto redial Interval Time cannot be less than 15 seconds"),
              QStringLiteral("自动重拨间隔时间不能小于15秒"));
         return false;
@@ -306,12 +312,12 @@ bool Settings::intervalsvalid() {
 
 void Settings::savehotkey() {
     registry_.createKey(kHive, kKey);
-    writeswitch("shortcutdelcheck", form_.shortcutdelcheck->isChecked());
-    writeswitch("shortcutkeycheck", form_.shortcutkeycheck->isChecked());
-    writetext("shortcutname", form_.shortcutname->currentText());
-    if (form_.shortcutkeycheck->isChecked()) {
+    writeswitch("shortcutdelcheck", form_.hotKeyCleanCheck->isChecked());
+    writeswitch("shortcutkeycheck", form_.hotKeyCheck->isChecked());
+    writetext("shortcutname", form_.hotKeyCombo->currentText());
+    if (form_.hotKeyCheck->isChecked()) {
         options_.hotKeyEnabled = true;
-        options_.hotKeyName = form_.shortcutname->currentText();
+        options_.hotKeyName = form_.hotKeyCombo->currentText();
         // The options are stored either way; a key the desktop refused is said at once.
         if (!applyhotkey(options_.hotKeyName) && hotkey_.note) {
             const HotKeyNote now = hotkey_.note();
@@ -326,13 +332,13 @@ void Settings::savehotkey() {
 
 void Settings::saveautochange() {
     registry_.createKey(kHive, kKey);
-    writeswitch("taskmincheck", form_.taskmincheck->isChecked());
-    writeswitch("acldelcheck", form_.acldelcheck->isChecked());
-    writeswitch("aclcheck", form_.aclcheck->isChecked());
-    writetext("acltime", form_.acltime->text());
-    if (form_.aclcheck->isChecked()) {
+    writeswitch("taskmincheck", form_.minimizeToTrayCheck->isChecked());
+    writeswitch("acldelcheck", form_.autoChangeCleanCheck->isChecked());
+    writeswitch("aclcheck", form_.autoChangeCheck->isChecked());
+    writetext("acltime", form_.autoChangeEdit->text());
+    if (form_.autoChangeCheck->isChecked()) {
         options_.autoChangeEnabled = true;
-        options_.autoChangeInterval = intervalFromText(form_.acltime->text());
+        options_.autoChangeInterval = intervalFromText(form_.autoChangeEdit->text());
     } else {
         options_.autoChangeEnabled = false;
     }
@@ -340,17 +346,17 @@ void Settings::saveautochange() {
 
 void Settings::saveredial() {
     registry_.createKey(kHive, kKey);
-    writeswitch("redialcheck", form_.redialcheck->isChecked());
-    writetext("redialtime", form_.redialtime->text());
-    if (form_.redialcheck->isChecked()) {
+    writeswitch("redialcheck", form_.redialCheck->isChecked());
+    writetext("redialtime", form_.redialEdit->text());
+    if (form_.redialCheck->isChecked()) {
         options_.redialEnabled = true;
-        options_.redialInterval = intervalFromText(form_.redialtime->text());
+        options_.redialInterval = intervalFromText(form_.redialEdit->text());
     } else {
         options_.redialEnabled = false;
     }
 }
 
-void Settings::sButton1Click() {
+void Settings::onConfirmClicked() {
     if (!dnsaction()) return;
     if (!intervalsvalid()) return;
     // A part that cannot be stored leaves the rest to be stored; the dialog closes all the same.
@@ -359,14 +365,14 @@ void Settings::sButton1Click() {
     } catch (const RegistryError& e) {
         qCDebug(lcSettings) << "hot key options not stored:" << e.what();
     }
-    options_.hotKeyCleansBrowser = form_.shortcutdelcheck->isChecked();
+    options_.hotKeyCleansBrowser = form_.hotKeyCleanCheck->isChecked();
     try {
         saveautochange();
     } catch (const RegistryError& e) {
         qCDebug(lcSettings) << "line change options not stored:" << e.what();
     }
-    options_.autoChangeCleansBrowser = form_.acldelcheck->isChecked();
-    options_.minimizeToTray = form_.taskmincheck->isChecked();
+    options_.autoChangeCleansBrowser = form_.autoChangeCleanCheck->isChecked();
+    options_.minimizeToTray = form_.minimizeToTrayCheck->isChecked();
     try {
         saveredial();
     } catch (const RegistryError& e) {
@@ -375,7 +381,7 @@ void Settings::sButton1Click() {
     form_.accept();
 }
 
-void Settings::sButton2Click() {
+void Settings::onCancelClicked() {
     form_.reject();
 }
 

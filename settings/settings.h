@@ -16,7 +16,7 @@ struct Options;
 class Registry;
 class Dialogs;
 class Dns;
-class TForm7;
+class SettingsDialog;
 
 // Where the options live in the user hive (the login's key).
 inline constexpr char kSettingsKey[] = "\\Software\\zididov";
@@ -40,13 +40,13 @@ public:
     // Wires the form's buttons and show event. `dns` may be null for the hidden start-up
     // instance, which is never confirmed.
     Settings(const Account& account, const InterfaceState& ui, const LinkState& link,
-             Options& options, Registry& registry, Dialogs& dialogs, TForm7& form, Dns* dns,
+             Options& options, Registry& registry, Dialogs& dialogs, SettingsDialog& form, Dns* dns,
              HotKey hotkey);
 
-    void FormCreate();
-    void FormShow();
-    void sButton1Click();
-    void sButton2Click();
+    void onCreated();
+    void onShown();
+    void onConfirmClicked();
+    void onCancelClicked();
 
 private:
     void loadhotkey();
@@ -72,7 +72,7 @@ private:
     Options& options_;
     Registry& registry_;
     Dialogs& dialogs_;
-    TForm7& form_;
+    SettingsDialog& form_;
     Dns* dns_;
     HotKey hotkey_;
 };

@@ -28,117 +28,103 @@ class WebPane;
 
 // The main window as a form: its controls, menus, tray icon and timers, under the names
 // the client's logic uses. It holds no logic; the handlers are wired by the client.
-class Tfrmmain : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    Tfrmmain(Clock& clock, QWidget* parent = nullptr);
-    ~Tfrmmain() override;
+    MainWindow(Clock& clock, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Visible controls
-    WebPane* web1 = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
-    QRadioButton* rb_pptp = nullptr;
-    QRadioButton* rb_lp2p = nullptr;
-    QComboBox* IPAddrTxt = nullptr;
-    QComboBox* AreaTxt2 = nullptr;
-    QLabel* sLabel5 = nullptr;
-    QComboBox* routetype = nullptr;
-    QPushButton* btn_speed = nullptr;
-    QPushButton* cesu = nullptr;
-    QCheckBox* sCheckBox1 = nullptr;
-    QPushButton* btn_conn = nullptr;
-    QPushButton* btn_disconn = nullptr;
-    WebPane* web2 = nullptr;
-    QLineEdit* linenametxt = nullptr;
-    QPushButton* linenamesearch = nullptr;
-    QTableView* vt1 = nullptr;
-    QFrame* Panel1 = nullptr;
-    // The status strip, three rows: statuslabel | protocollabel, datalabel | linelabel,
-    // userlabel | localiplabel. Each label shortens a text too long even for its row with
+    WebPane* bannerPane = nullptr;
+    QGroupBox* lineGroup = nullptr;
+    QRadioButton* pptpRadio = nullptr;
+    QRadioButton* l2tpRadio = nullptr;
+    QComboBox* lineCombo = nullptr;
+    QComboBox* areaCombo = nullptr;
+    QLabel* routeModeCaption = nullptr;
+    QComboBox* routeModeCombo = nullptr;
+    QPushButton* batchSpeedTestButton = nullptr;
+    QPushButton* speedTestButton = nullptr;
+    QCheckBox* encryptionCheck = nullptr;
+    QPushButton* connectButton = nullptr;
+    QPushButton* disconnectButton = nullptr;
+    WebPane* noticePane = nullptr;
+    QLineEdit* lineSearchEdit = nullptr;
+    QPushButton* lineSearchButton = nullptr;
+    QTableView* lineTable = nullptr;
+    QFrame* statusStrip = nullptr;
+    // The status strip, three rows: statusLabel | protocolLabel, trafficLabel | lineLabel,
+    // userLabel | localIpLabel. Each label shortens a text too long even for its row with
     // "…" and shows it whole as a tooltip.
-    ElideLabel* statuslabel = nullptr;
-    ElideLabel* datalabel = nullptr;
-    ElideLabel* userlabel = nullptr;
-    ElideLabel* localiplabel = nullptr;
-    ElideLabel* linelabel = nullptr;
-    ElideLabel* protocollabel = nullptr;
+    ElideLabel* statusLabel = nullptr;
+    ElideLabel* trafficLabel = nullptr;
+    ElideLabel* userLabel = nullptr;
+    ElideLabel* localIpLabel = nullptr;
+    ElideLabel* lineLabel = nullptr;
+    ElideLabel* protocolLabel = nullptr;
     // Captions of the area, line and protocol choices (texts set by the language switch)
-    QLabel* sLabel2 = nullptr;
-    QLabel* sLabel3 = nullptr;
-    QLabel* sLabel4 = nullptr;
+    QLabel* areaCaption = nullptr;
+    QLabel* lineCaption = nullptr;
+    QLabel* protocolCaption = nullptr;
 
     // Controls that hold values off screen
-    QComboBox* AreaTxt = nullptr;
-    QComboBox* com_game = nullptr;
-    QLabel* LabelSpeed = nullptr;
-    QLabel* LabelDataXmit = nullptr;
-    QLabel* LabelDataRecv = nullptr;
-    QLabel* connname = nullptr;
-    QLabel* clientip = nullptr;
-    QLabel* serverip = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* sLabel1 = nullptr;
-    QWidget* pan_button = nullptr;
-    QLabel* lbl_info = nullptr;
-    QPushButton* btn_zz = nullptr;
-    QStatusBar* sb001 = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
-    FrameBar sb;
-    FrameBar::Item* _zz = nullptr;
-    FrameBar::Item* _XZ = nullptr;
+    QComboBox* storedAreaCombo = nullptr;
+    QComboBox* routeListCombo = nullptr;
+    QWidget* speedTestPanel = nullptr;
+    QLabel* poolStatusLabel = nullptr;
+    QPushButton* speedTestStopButton = nullptr;
+    QStatusBar* messageBar = nullptr;
+    FrameBar areaTitles;
+    FrameBar::Item* initialAreaTitle = nullptr;
+    FrameBar::Item* currentAreaTitle = nullptr;
 
     // Hidden at start
-    QPushButton* btn_conn2 = nullptr;
-    QPushButton* sButton1 = nullptr;
-    QPushButton* sButton2 = nullptr;
+    QPushButton* rotationConnectButton = nullptr;
+    QPushButton* loadRoutesButton = nullptr;
+    QPushButton* deleteRoutesButton = nullptr;
 
-    // Main menu mm1
-    QMenu* N2 = nullptr;
-    QAction* N11 = nullptr;
-    QAction* N4 = nullptr;
-    QAction* N10 = nullptr;
-    QMenu* H1 = nullptr;
-    QAction* V1 = nullptr;
-    QAction* A1 = nullptr;
-    QAction* N12 = nullptr;
-    QAction* N13 = nullptr;
-    QAction* N1 = nullptr;
-    QMenu* O1 = nullptr;
-    QAction* N14 = nullptr;
-    QAction* L2TPQ1 = nullptr;
-    QAction* N15 = nullptr;
-    QAction* onechangeline = nullptr;
+    // Main menu menuBar
+    QMenu* accountMenu = nullptr;
+    QAction* registerAction = nullptr;
+    QAction* changePasswordAction = nullptr;
+    QAction* loginHistoryAction = nullptr;
+    QMenu* helpMenu = nullptr;
+    QAction* tutorialAction = nullptr;
+    QAction* faqAction = nullptr;
+    QAction* userNoticeAction = nullptr;
+    QAction* newsAction = nullptr;
+    QAction* aboutAction = nullptr;
+    QMenu* linesMenu = nullptr;
+    QAction* refreshLinesAction = nullptr;
+    QAction* forceL2tpAction = nullptr;
+    QAction* settingsAction = nullptr;
+    QAction* changeLineAction = nullptr;
 
     // Tray icon and its menu
-    QSystemTrayIcon* RzTrayIcon1 = nullptr;
-    QMenu* taskmenu1 = nullptr;
-    QAction* N9 = nullptr;
-    QAction* N7 = nullptr;
-    QAction* N5 = nullptr;
-    QAction* N6 = nullptr;
-    QAction* N16 = nullptr;
-    QAction* N8 = nullptr;
+    QSystemTrayIcon* trayIcon = nullptr;
+    QMenu* trayMenu = nullptr;
+    QAction* trayShowAction = nullptr;
+    QAction* trayExitAction = nullptr;
+    QAction* trayConnectAction = nullptr;
+    QAction* trayDisconnectAction = nullptr;
+    QAction* traySettingsAction = nullptr;
+    QAction* trayAboutAction = nullptr;
 
     // Popup menu of the line list
-    QMenu* linemenu = nullptr;
+    QMenu* lineMenu = nullptr;
 
     // Timers (all disabled at start)
-    std::unique_ptr<Timer> mainshow;
-    std::unique_ptr<Timer> Timer1;
-    std::unique_ptr<Timer> Timer2;
-    std::unique_ptr<Timer> rast12;
-    std::unique_ptr<Timer> statuscheck;
-    std::unique_ptr<Timer> dialupcheck;
-    std::unique_ptr<Timer> dialupstatus;
-    std::unique_ptr<Timer> autodialstatus;
-    std::unique_ptr<Timer> autochangeline;
-    std::unique_ptr<Timer> onechangetime;
-    std::unique_ptr<Timer> vercheck;
-
-    // Relay address and password: public fields nothing in the client fills.
-    QString str_fwip;
-    QString str_fwpass;
+    std::unique_ptr<Timer> firstShowTimer;
+    std::unique_ptr<Timer> sweepRefreshTimer;
+    std::unique_ptr<Timer> linkNoticeTimer;
+    std::unique_ptr<Timer> trafficTimer;
+    std::unique_ptr<Timer> statusReportTimer;
+    std::unique_ptr<Timer> dialCheckTimer;
+    std::unique_ptr<Timer> dialStatusTimer;
+    std::unique_ptr<Timer> redialTimer;
+    std::unique_ptr<Timer> lineRotationTimer;
+    std::unique_ptr<Timer> changeLineTimer;
+    std::unique_ptr<Timer> versionReminderTimer;
 
     void centreOnScreen();
 

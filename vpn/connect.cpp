@@ -82,7 +82,7 @@ DialCredentials ipcheckcredentials(const QString& reply, const QString& username
 
 Connect::Connect(const Account& account, AccountCodes& codes, const InterfaceState& ui,
                  LineState& lines, LinkState& link, const Options& options, Platform& platform,
-                 Tfrmmain& form, Routes& routes, Disconnect& disconnect, L2tpPreparation& l2tp,
+                 MainWindow& form, Routes& routes, Disconnect& disconnect, L2tpPreparation& l2tp,
                  std::function<LineNode()> focusedNode)
     : account_(account),
       codes_(codes),
@@ -97,10 +97,10 @@ Connect::Connect(const Account& account, AccountCodes& codes, const InterfaceSta
       l2tp_(l2tp),
       focusedNode_(std::move(focusedNode)) {}
 
-void Connect::btn_connClick() {
+void Connect::onConnectClicked() {
     connect(false);
 }
-void Connect::btn_conn2Click() {
+void Connect::onRotationConnect() {
     connect(true);
 }
 
@@ -109,9 +109,9 @@ void Connect::entryfailure(int code) {
     // advice for a broken system service would mislead. The user reads what happened instead.
     if (code == rascode::kServiceUnreachable || code == rascode::kNotAuthorized) {
         const QString why = platform_.ras->statusStr();
-        disconnect_.btn_disconnClick();
-        setred(*form_.statuslabel);
-        form_.statuslabel->setText(why);
+        disconnect_.onDisconnectClicked();
+        setred(*form_.statusLabel);
+        form_.statusLabel->setText(why);
         return;
     }
     const QString br = QStringLiteral("\r\n\r\n");
@@ -144,14 +144,14 @@ void Connect::entryfailure(int code) {
         langtext(ui_.language, QStringLiteral("4、To reopen the client software"),
                  QStringLiteral("4、关闭客户端后重新打开"));
     platform_.dialogs->messageBox(caption(), text, MsgIcon::Warning, MsgButtons::Ok);
-    disconnect_.btn_disconnClick();
+    disconnect_.onDisconnectClicked();
 }
 
 // The attempt ends as a disconnect ends one: the routes it added go too, so none is left
 // for the next connect to believe in.
 void Connect::dialfailed(int code) {
     const Ras& ras = *platform_.ras;
-    form_.statuslabel->setText(
+    form_.statusLabel->setText(
         langtext(ui_.language, QStringLiteral("Error cole:"), QStringLiteral("错误代码")) +
         QString::number(code) + QLatin1Char('-') +
         dialreasontext(ui_.language, ras.statusReason(), ras.statusStr()));
@@ -177,8 +177,8 @@ bool Connect::ipcheck(bool rotation, DialCredentials& out) {
         qCDebug(lcHttp) << "line check failed:" << r.status << r.error;
     platform_.clock->processEvents();
     if (reply.isEmpty()) {
-        disconnect_.btn_disconnClick();
-        form_.statuslabel->setText(
+        disconnect_.onDisconnectClicked();
+        form_.statusLabel->setText(
             langtext(ui_.language,
                      QStringLiteral(
                          "network quality is poor, please try connecting again or try again later"),
@@ -195,7 +195,7 @@ bool Connect::ipcheck(bool rotation, DialCredentials& out) {
                                     "again later."),
                      QStringLiteral("无法向服务器查询线路信息，请重新尝试连接或稍后再试.")),
             MsgIcon::Warning, MsgButtons::Ok);
-        disconnect_.btn_disconnClick();
+        disconnect_.onDisconnectClicked();
         return false;
     }
     return true;
@@ -205,8 +205,8 @@ void Connect::connect(bool rotation) {
     const LineNode node = focusedNode_ ? focusedNode_() : LineNode{};
     lines_.connected = node;
     lines_.next = node;
-    if (form_.IPAddrTxt->currentText().trimmed().isEmpty()) {
-        form_.IPAddrTxt->setFocus();
+    if (form_.lineCombo->currentText().trimmed().isEmpty()) {
+        form_.lineCombo->setFocus();
         return;
     }
     // The window stays usable while a step below waits: a Disconnect pressed meanwhile has
@@ -219,7 +219,7 @@ void Connect::connect(bool rotation) {
     if (stopped()) return;
 
     const LineNode line =
-        lines_.book.line(form_.AreaTxt2->currentText(), form_.IPAddrTxt->currentText());
+        lines_.book.line(form_.areaCombo->currentText(), form_.lineCombo->currentText());
     if (!line) {
         platform_.dialogs->messageBox(
             caption(),
@@ -232,18 +232,18 @@ void Connect::connect(bool rotation) {
     link_.serverIp = line->ip;
     link_.lineType = line->marknum;
 
-    form_.StatusBar1->showMessage(
+    form_.messageBar->showMessage(
         langtext(ui_.language, QStringLiteral("Connecting...."), QStringLiteral("正在建立连接")));
-    form_.statuslabel->setText(
+    form_.statusLabel->setText(
         langtext(ui_.language, QStringLiteral("Connecting..."), QStringLiteral("正在建立连接")));
-    form_.linelabel->setText(
+    form_.lineLabel->setText(
         langtext(ui_.language, QStringLiteral("Line:"), QStringLiteral("连接线路：")) +
-        form_.IPAddrTxt->currentText());
+        form_.lineCombo->currentText());
 
     Ras& ras = *platform_.ras;
     ras.pppDefault();
-    bool pptp = form_.rb_pptp->isChecked();
-    if (form_.rb_lp2p->isChecked() && !l2tp_.parametersavailable())
+    bool pptp = form_.pptpRadio->isChecked();
+    if (form_.l2tpRadio->isChecked() && !l2tp_.parametersavailable())
         pptp = true;  // the radio buttons stay as the user left them
     if (stopped()) return;
     // A dial that cannot work is said at once, before the L2TP prompt, the parameter and the
@@ -293,7 +293,7 @@ void Connect::connect(bool rotation) {
     link_.entryName = entrynamefor(now);
     link_.uniqueId = uniqueidfor(now);
 
-    const bool strong = form_.sCheckBox1->isChecked() && pptp;
+    const bool strong = form_.encryptionCheck->isChecked() && pptp;
     for (RasEntryOption o : {kRemoteDefaultGateway, kIpHeaderCompression, kRequireDataEncryption,
                              kRequireEncryptedPw, kRequireMsChap2})
         e.set(o);
@@ -330,19 +330,19 @@ void Connect::connect(bool rotation) {
         dialfailed(code);
         return;
     }
-    form_.dialupstatus->setEnabled(true);
-    form_.dialupcheck->setEnabled(true);
-    form_.Timer2->setEnabled(true);
-    form_.rast12->setEnabled(true);
-    form_.btn_conn->setEnabled(false);
-    form_.datalabel->clear();
+    form_.dialStatusTimer->setEnabled(true);
+    form_.dialCheckTimer->setEnabled(true);
+    form_.linkNoticeTimer->setEnabled(true);
+    form_.trafficTimer->setEnabled(true);
+    form_.connectButton->setEnabled(false);
+    form_.trafficLabel->clear();
     link_.connectTime = platform_.clock->now();
     if (rotation) return;
     const std::optional<std::chrono::seconds> interval = options_.autoChangeInterval;
     if (options_.autoChangeEnabled && interval && *interval >= kMinRotation &&
         *interval <= kMaxRotation) {
-        form_.autochangeline->setInterval(static_cast<int>((interval->count() + 10) * 1000));
-        form_.autochangeline->setEnabled(true);
+        form_.lineRotationTimer->setInterval(static_cast<int>((interval->count() + 10) * 1000));
+        form_.lineRotationTimer->setEnabled(true);
     }
 }
 

@@ -18,7 +18,7 @@ struct Platform;
 class Disconnect;
 class L2tpPreparation;
 class Routes;
-class Tfrmmain;
+class MainWindow;
 
 // What the IP check decided: the dial-up credentials, or nothing (connect ends).
 struct DialCredentials {
@@ -43,14 +43,14 @@ QString uniqueidfor(const QDateTime& t);
 class Connect {
 public:
     Connect(const Account& account, AccountCodes& codes, const InterfaceState& ui, LineState& lines,
-            LinkState& link, const Options& options, Platform& platform, Tfrmmain& form,
+            LinkState& link, const Options& options, Platform& platform, MainWindow& form,
             Routes& routes, Disconnect& disconnect, L2tpPreparation& l2tp,
             std::function<LineNode()> focusedNode);
 
     // The Connect button (tray item, line menu, auto redial): may arm line rotation.
-    void btn_connClick();
+    void onConnectClicked();
     // Line rotation's reconnect: its own IP-check page, and it never arms rotation.
-    void btn_conn2Click();
+    void onRotationConnect();
 
     static constexpr int kIpCheckTimeoutMs = 4000;
 
@@ -69,7 +69,7 @@ private:
     LinkState& link_;
     const Options& options_;
     Platform& platform_;
-    Tfrmmain& form_;
+    MainWindow& form_;
     Routes& routes_;
     Disconnect& disconnect_;
     L2tpPreparation& l2tp_;

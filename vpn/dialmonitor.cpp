@@ -63,7 +63,7 @@ QString dialerrortext(Language language, int code) {
 }
 
 DialMonitor::DialMonitor(const InterfaceState& ui, LinkState& link, const Options& options,
-                         Ras& ras, Dialogs& dialogs, Routes& routes, Tfrmmain& form,
+                         Ras& ras, Dialogs& dialogs, Routes& routes, MainWindow& form,
                          Disconnect& disconnect, std::function<void()> redial)
     : ui_(ui),
       link_(link),
@@ -76,9 +76,9 @@ DialMonitor::DialMonitor(const InterfaceState& ui, LinkState& link, const Option
       redial_(std::move(redial)) {}
 
 void DialMonitor::wire() {
-    form_.dialupstatus->setHandler([this] { dialupstatusTimer(); });
-    form_.dialupcheck->setHandler([this] { dialupcheckTimer(); });
-    form_.autodialstatus->setHandler([this] { autodialstatusTimer(); });
+    form_.dialStatusTimer->setHandler([this] { onDialStatusTick(); });
+    form_.dialCheckTimer->setHandler([this] { onDialCheckTick(); });
+    form_.redialTimer->setHandler([this] { onRedialTick(); });
     ras_.onLinkEnded = [this](int handle) { linkEnded(handle); };
 }
 
@@ -86,72 +86,72 @@ void DialMonitor::wire() {
 // link watch.
 void DialMonitor::linkupactions(bool full) {
     link_.connected = true;
-    form_.com_game->setEnabled(false);
-    setred(*form_.statuslabel);
-    form_.statuslabel->setText(
+    form_.routeListCombo->setEnabled(false);
+    setred(*form_.statusLabel);
+    form_.statusLabel->setText(
         langtext(ui_.language, QStringLiteral("Connected"), QStringLiteral("连接成功")));
-    form_.StatusBar1->showMessage(
+    form_.messageBar->showMessage(
         langtext(ui_.language, QStringLiteral("Connected"), QStringLiteral("服务器连接成功")));
-    form_.btn_speed->setEnabled(false);
-    form_.vt1->setEnabled(false);
-    form_.rast12->setEnabled(true);
-    form_.btn_disconn->setEnabled(true);
+    form_.batchSpeedTestButton->setEnabled(false);
+    form_.lineTable->setEnabled(false);
+    form_.trafficTimer->setEnabled(true);
+    form_.disconnectButton->setEnabled(true);
     // Status reports only for links whose password came from the back-end.
-    form_.statuscheck->setEnabled(!link_.dialAccount);
+    form_.statusReportTimer->setEnabled(!link_.dialAccount);
     if (!full) return;
     ras_.deletePhonebook();
-    form_.autodialstatus->setEnabled(true);
-    form_.dialupcheck->setEnabled(false);
-    form_.dialupstatus->setEnabled(false);
+    form_.redialTimer->setEnabled(true);
+    form_.dialCheckTimer->setEnabled(false);
+    form_.dialStatusTimer->setEnabled(false);
 }
 
-void DialMonitor::dialupstatusTimer() {
+void DialMonitor::onDialStatusTick() {
     const std::uint16_t state = ras_.connectState();
     if (state == kRasConnected) {
         linkupactions(true);
         return;
     }
-    setred(*form_.statuslabel);
+    setred(*form_.statusLabel);
     if (!dialerror(state)) return;
-    form_.statuslabel->setText(dialerrortext(ui_.language, state));
+    form_.statusLabel->setText(dialerrortext(ui_.language, state));
     routes_.delroutesonteardown();
     link_.connected = false;
     idlelayout(form_, link_);
     ras_.resetPerfStats();
     disconnect_.clearvpnentry();
-    form_.rast12->setEnabled(false);
-    form_.statuscheck->setEnabled(false);
-    form_.dialupcheck->setEnabled(false);
-    form_.dialupstatus->setEnabled(false);
+    form_.trafficTimer->setEnabled(false);
+    form_.statusReportTimer->setEnabled(false);
+    form_.dialCheckTimer->setEnabled(false);
+    form_.dialStatusTimer->setEnabled(false);
 }
 
-void DialMonitor::dialupcheckTimer() {
+void DialMonitor::onDialCheckTick() {
     ras_.currentStatusEx(link_.handle);
     ras_.watch(kCounterSlot, link_.handle);
     if (ras_.connectState() == kRasConnected) {
-        // dialupstatus stays on and runs the full link-up at its next tick.
+        // dialStatusTimer stays on and runs the full link-up at its next tick.
         linkupactions(false);
-        form_.autodialstatus->setEnabled(true);
+        form_.redialTimer->setEnabled(true);
     } else {
         link_.connected = false;
-        setred(*form_.statuslabel);
-        form_.statuslabel->setText(langtext(
+        setred(*form_.statusLabel);
+        form_.statusLabel->setText(langtext(
             ui_.language, QStringLiteral("Unable to connect, please replace the other line retry"),
             QStringLiteral("不能连接，请更换其它线路再试")));
         routes_.delroutesonteardown();
         idlelayout(form_, link_);
         disconnect_.clearvpnentry();
-        form_.rast12->setEnabled(false);
-        form_.statuscheck->setEnabled(false);
+        form_.trafficTimer->setEnabled(false);
+        form_.statusReportTimer->setEnabled(false);
     }
     ras_.deletePhonebook();
-    form_.dialupcheck->setEnabled(false);
+    form_.dialCheckTimer->setEnabled(false);
 }
 
 void DialMonitor::teardown() {
     link_.connected = false;
-    setred(*form_.statuslabel);
-    form_.statuslabel->setText(
+    setred(*form_.statusLabel);
+    form_.statusLabel->setText(
         langtext(ui_.language, QStringLiteral("Disconnected"), QStringLiteral("已断开连接")));
     dialogs_.trayBalloon(
         langtext(ui_.language, QStringLiteral("Status Info"), QStringLiteral("断开提示")),
@@ -161,12 +161,12 @@ void DialMonitor::teardown() {
     routes_.delroutesonteardown();
     idlelayout(form_, link_);
     disconnect_.clearvpnentry();
-    form_.rast12->setEnabled(false);
-    form_.statuscheck->setEnabled(false);
-    form_.dialupcheck->setEnabled(false);
+    form_.trafficTimer->setEnabled(false);
+    form_.statusReportTimer->setEnabled(false);
+    form_.dialCheckTimer->setEnabled(false);
 }
 
-void DialMonitor::autodialstatusTimer() {
+void DialMonitor::onRedialTick() {
     ras_.currentStatusEx(link_.handle);
     ras_.watch(kCounterSlot, link_.handle);
     if (ras_.connectState() == kRasConnected) return;
@@ -186,24 +186,24 @@ void DialMonitor::autodialstatusTimer() {
         // interval, as text that is no number does.
         if (const auto interval = options_.redialInterval;
             interval && interval->count() > 0 && *interval <= kMaxRedial)
-            form_.autodialstatus->setInterval(static_cast<int>(interval->count() * 1000));
+            form_.redialTimer->setInterval(static_cast<int>(interval->count() * 1000));
     }
-    if (link_.redialCount >= kRedialLimit) form_.autodialstatus->setEnabled(false);
+    if (link_.redialCount >= kRedialLimit) form_.redialTimer->setEnabled(false);
 }
 
 void DialMonitor::checkNow() {
-    if (link_.connected && form_.autodialstatus->enabled()) {
-        autodialstatusTimer();
-    } else if (form_.dialupstatus->enabled()) {
+    if (link_.connected && form_.redialTimer->enabled()) {
+        onRedialTick();
+    } else if (form_.dialStatusTimer->enabled()) {
         // No status query here: it would put "no such link" in place of a dial error the
         // dial already reported, and the error text would be lost.
-        dialupstatusTimer();
+        onDialStatusTick();
     }
 }
 
 void DialMonitor::linkEnded(int handle) {
-    if (!form_.autodialstatus->enabled() || handle != link_.handle) return;
-    autodialstatusTimer();
+    if (!form_.redialTimer->enabled() || handle != link_.handle) return;
+    onRedialTick();
 }
 
 }  // namespace zenrun

@@ -15,7 +15,7 @@ class Dialogs;
 class Disconnect;
 class Ras;
 class Routes;
-class Tfrmmain;
+class MainWindow;
 
 // The dial error table: the status text for a dial state from 602 to 1000.
 QString dialerrortext(Language language, int code);
@@ -26,15 +26,15 @@ class DialMonitor {
 public:
     // `redial` is the Connect button's work (auto redial runs it).
     DialMonitor(const InterfaceState& ui, LinkState& link, const Options& options, Ras& ras,
-                Dialogs& dialogs, Routes& routes, Tfrmmain& form, Disconnect& disconnect,
+                Dialogs& dialogs, Routes& routes, MainWindow& form, Disconnect& disconnect,
                 std::function<void()> redial);
 
     // Connects the three timers and the dial-up service's link report.
     void wire();
 
-    void dialupstatusTimer();
-    void dialupcheckTimer();
-    void autodialstatusTimer();
+    void onDialStatusTick();
+    void onDialCheckTick();
+    void onRedialTick();
     // The dial-up service saw a link end by itself: the link watch runs at once instead of at
     // its next tick (up to 20 s later), when it is watching that link.
     void linkEnded(int handle);
@@ -55,7 +55,7 @@ private:
     Ras& ras_;
     Dialogs& dialogs_;
     Routes& routes_;
-    Tfrmmain& form_;
+    MainWindow& form_;
     Disconnect& disconnect_;
     std::function<void()> redial_;
 };

@@ -22,13 +22,13 @@ constexpr int kHangUpPollMs = 50;
 }  // namespace
 
 Disconnect::Disconnect(const InterfaceState& ui, LinkState& link, Ras& ras, Routes& routes,
-                       Tfrmmain& form)
+                       MainWindow& form)
     : ui_(ui), link_(link), ras_(ras), routes_(routes), form_(form) {}
 
-void Disconnect::btn_disconnClick() {
+void Disconnect::onDisconnectClicked() {
     disconnect(false);
 }
-void Disconnect::btn_disconn2Click() {
+void Disconnect::onRotationDisconnect() {
     disconnect(true);
 }
 
@@ -36,26 +36,26 @@ void Disconnect::disconnect(bool rotation) {
     ++runs_;
     ++active_;
     const auto done = qScopeGuard([this] { --active_; });
-    form_.statuslabel->setText(
+    form_.statusLabel->setText(
         langtext(ui_.language, QStringLiteral("disconnecting...."), QStringLiteral("正在断开")));
     idlelayout(form_, link_);
     // Rotation takes the routes down before anything else changes on screen.
     if (rotation) routes_.delroutesonteardown();
-    form_.com_game->setEnabled(true);
-    form_.btn_zz->setEnabled(true);
-    form_.StatusBar1->showMessage(
+    form_.routeListCombo->setEnabled(true);
+    form_.speedTestStopButton->setEnabled(true);
+    form_.messageBar->showMessage(
         langtext(ui_.language, QStringLiteral("Disconnected"), QStringLiteral("连接已断开")));
-    form_.statuslabel->setText(
+    form_.statusLabel->setText(
         langtext(ui_.language, QStringLiteral("Disconected"), QStringLiteral("连接已经断开")));
-    setwindowtext(*form_.linelabel);
-    setwindowtext(*form_.datalabel);
+    setwindowtext(*form_.lineLabel);
+    setwindowtext(*form_.trafficLabel);
     if (!rotation) routes_.delroutesonteardown();
     idlelayout(form_, link_);
     ras_.resetPerfStats();
-    form_.dialupcheck->setEnabled(false);
-    form_.autodialstatus->setEnabled(false);
+    form_.dialCheckTimer->setEnabled(false);
+    form_.redialTimer->setEnabled(false);
     clearvpnentry();
-    if (!rotation) form_.autochangeline->setEnabled(false);
+    if (!rotation) form_.lineRotationTimer->setEnabled(false);
 }
 
 void Disconnect::clearvpnentry() {

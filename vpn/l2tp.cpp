@@ -23,7 +23,7 @@ QString caption() {
 }  // namespace
 
 L2tpPreparation::L2tpPreparation(const InterfaceState& ui, Registry& registry, Dialogs& dialogs,
-                                 Tfrmmain& form, ServiceRepair& repair)
+                                 MainWindow& form, ServiceRepair& repair)
     : ui_(ui), registry_(registry), dialogs_(dialogs), form_(form), repair_(repair) {}
 
 void L2tpPreparation::createparameterkey(const Services& services) {
@@ -76,14 +76,14 @@ void L2tpPreparation::prepareparameter() {
                 QStringLiteral("2、If there is a special problem, please restart your computer"),
                 QStringLiteral("2、如果导致您的网络断线或无法成功连接，请重新启动电脑再试")),
         MsgIcon::Information, MsgButtons::Ok);
-    setred(*form_.statuslabel);
-    form_.statuslabel->setText(langtext(
+    setred(*form_.statusLabel);
+    form_.statusLabel->setText(langtext(
         ui_.language, QStringLiteral("Setting L2TP parameters, please wait for 10 seconds..."),
         QStringLiteral("正在进行L2TP设置，请稍等10秒左右......")));
     repair_.repairrasservice();
 }
 
-void L2tpPreparation::L2TPQ1Click() {
+void L2tpPreparation::onForceL2tp() {
     const MsgAnswer a =
         dialogs_.messageBox(caption(),
                             langtext(ui_.language, QStringLiteral("Will force L2TP settings ?"),
@@ -103,13 +103,13 @@ void L2tpPreparation::L2TPQ1Click() {
     dialogs_.messageBox(caption(), done, MsgIcon::Information, MsgButtons::Ok);
 }
 
-void L2tpPreparation::rb_lp2pClick() {
-    form_.protocollabel->setText(
+void L2tpPreparation::onL2tpChosen() {
+    form_.protocolLabel->setText(
         langtext(ui_.language, QStringLiteral("Mode: L2TP"), QStringLiteral("连接方式:L2TP")));
 }
 
-void L2tpPreparation::rb_pptpClick() {
-    form_.protocollabel->setText(
+void L2tpPreparation::onPptpChosen() {
+    form_.protocolLabel->setText(
         langtext(ui_.language, QStringLiteral("Mode: Auto"), QStringLiteral("连接方式:自动")));
 }
 

@@ -7,15 +7,15 @@ class Dialogs;
 class Registry;
 class Services;
 class ServiceRepair;
-class Tfrmmain;
+class MainWindow;
 
 // The L2TP side of a connect: the dial-up parameter that keeps IPsec off L2TP links, the
 // first-use prompt and repair after it changed, the forced repair from the menu, and the
 // protocol label.
 class L2tpPreparation {
 public:
-    L2tpPreparation(const InterfaceState& ui, Registry& registry, Dialogs& dialogs, Tfrmmain& form,
-                    ServiceRepair& repair);
+    L2tpPreparation(const InterfaceState& ui, Registry& registry, Dialogs& dialogs,
+                    MainWindow& form, ServiceRepair& repair);
 
     // Creating the dial-up components: where this system has the L2TP daemon, its parameter
     // key exists (as the dial-up service's key always does where that service is installed),
@@ -31,15 +31,15 @@ public:
     // Then the value, with the first-use prompt and the repair when it was not 1.
     void prepareparameter();
 
-    void L2TPQ1Click();
-    void rb_lp2pClick();
-    void rb_pptpClick();
+    void onForceL2tp();
+    void onL2tpChosen();
+    void onPptpChosen();
 
 private:
     const InterfaceState& ui_;
     Registry& registry_;
     Dialogs& dialogs_;
-    Tfrmmain& form_;
+    MainWindow& form_;
     ServiceRepair& repair_;
 };
 

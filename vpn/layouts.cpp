@@ -14,26 +14,26 @@
 namespace zenrun {
 
 namespace {
-void setlinechoice(Tfrmmain& f, bool on) {
-    for (QWidget* w : std::initializer_list<QWidget*>{f.IPAddrTxt, f.AreaTxt2, f.routetype,
-                                                      f.btn_conn, f.rb_pptp, f.rb_lp2p, f.cesu,
-                                                      f.linenametxt, f.linenamesearch})
+void setlinechoice(MainWindow& f, bool on) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             f.lineCombo, f.areaCombo, f.routeModeCombo, f.connectButton, f.pptpRadio, f.l2tpRadio,
+             f.speedTestButton, f.lineSearchEdit, f.lineSearchButton})
         w->setEnabled(on);
-    f.btn_disconn->setEnabled(!on);
+    f.disconnectButton->setEnabled(!on);
 }
 }  // namespace
 
-void connectinglayout(Tfrmmain& form) {
+void connectinglayout(MainWindow& form) {
     setlinechoice(form, false);
-    form.btn_speed->setEnabled(false);
-    form.vt1->setEnabled(false);
+    form.batchSpeedTestButton->setEnabled(false);
+    form.lineTable->setEnabled(false);
 }
 
-void idlelayout(Tfrmmain& form, LinkState& link) {
-    form.btn_speed->setEnabled(true);
-    form.vt1->setEnabled(true);
-    form.rast12->setEnabled(false);
-    form.statuscheck->setEnabled(false);
+void idlelayout(MainWindow& form, LinkState& link) {
+    form.batchSpeedTestButton->setEnabled(true);
+    form.lineTable->setEnabled(true);
+    form.trafficTimer->setEnabled(false);
+    form.statusReportTimer->setEnabled(false);
     link.connected = false;
     setlinechoice(form, true);
 }

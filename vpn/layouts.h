@@ -5,13 +5,13 @@ class QLabel;
 namespace zenrun {
 
 struct LinkState;
-class Tfrmmain;
+class MainWindow;
 
 // The main window while a connect is under way: the line choice locked, Disconnect open.
-void connectinglayout(Tfrmmain& form);
+void connectinglayout(MainWindow& form);
 // The main window with no link: the line choice open, Disconnect closed, the traffic display
 // and status reports stopped, `connected` false. Every tear-down ends here.
-void idlelayout(Tfrmmain& form, LinkState& link);
+void idlelayout(MainWindow& form, LinkState& link);
 
 // Label colours the connection texts use.
 void setred(QLabel& label);

@@ -11,7 +11,7 @@
 
 #include "app/clientapp.h"
 #include "app/clientbus.h"
-#include "backend/loginform.h"
+#include "backend/loginwindow.h"
 #include "core/state/clientstate.h"
 #include "platform/factory/platformfactory.h"
 #include "platform/platform.h"
@@ -24,15 +24,15 @@ int main(int argc, char** argv) {
     const QString pass = login ? QString::fromLocal8Bit(argv[2]) : QString();
     QTimer press;
     QObject::connect(&press, &QTimer::timeout, [&] {
-        auto* form = qobject_cast<zenrun::Tfrmlogin*>(QApplication::activeModalWidget());
+        auto* form = qobject_cast<zenrun::LoginWindow*>(QApplication::activeModalWidget());
         if (!form || !form->isVisible()) return;
         std::printf("login window shown\n");
         std::fflush(stdout);
         press.stop();
         if (!login) return;
-        form->edt_user->setText(user);
-        form->edt_pass->setText(pass);
-        form->btn_login->click();
+        form->userEdit->setText(user);
+        form->passwordEdit->setText(pass);
+        form->loginButton->click();
     });
     press.start(50);
 

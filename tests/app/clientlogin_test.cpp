@@ -6,8 +6,8 @@
 #include <QPushButton>
 
 #include "app/clientapp.h"
-#include "backend/loginform.h"
 #include "backend/loginrig.h"
+#include "backend/loginwindow.h"
 #include "backend/updatenotice.h"
 #include "core/state/clientstate.h"
 #include "ui/mainwindow.h"
@@ -29,10 +29,10 @@ TEST(UpdateNotice, DownloadEndsTheProgram) {
     int exitCode = -1;
     app.seams().exitProcess = [&](int code) { exitCode = code; };
     sp.dialogs.queueModal([](QDialog& d) {
-        auto& form = dynamic_cast<Tfrmlogin&>(d);
-        form.edt_user->setText(QStringLiteral("alice"));
-        form.edt_pass->setText(QStringLiteral("pw"));
-        form.btn_login->click();
+        auto& form = dynamic_cast<LoginWindow&>(d);
+        form.userEdit->setText(QStringLiteral("alice"));
+        form.passwordEdit->setText(QStringLiteral("pw"));
+        form.loginButton->click();
         return form.result();
     });
     sp.dialogs.queueModal(pressNotice(true));
@@ -55,11 +55,11 @@ TEST(LoginInClient, StoredLanguageAndAGoodLoginShowTheMainWindow) {
     app.seams().exitProcess = [](int) { FAIL() << "the program must not end"; };
     QString loginButton;
     sp.dialogs.queueModal([&](QDialog& d) {
-        auto& form = dynamic_cast<Tfrmlogin&>(d);
-        loginButton = form.btn_login->text();
-        form.edt_user->setText(QStringLiteral("alice"));
-        form.edt_pass->setText(QStringLiteral("pw"));
-        form.btn_login->click();
+        auto& form = dynamic_cast<LoginWindow&>(d);
+        loginButton = form.loginButton->text();
+        form.userEdit->setText(QStringLiteral("alice"));
+        form.passwordEdit->setText(QStringLiteral("pw"));
+        form.loginButton->click();
         return form.result();
     });
 
@@ -68,9 +68,9 @@ TEST(LoginInClient, StoredLanguageAndAGoodLoginShowTheMainWindow) {
     EXPECT_TRUE(state.account.signedIn);
     EXPECT_EQ(state.ui.language, Language::English);
     EXPECT_TRUE(app.mainForm().isVisible());
-    EXPECT_EQ(app.mainForm().btn_conn->text(), "Connect");
-    EXPECT_EQ(app.mainForm().userlabel->text(), "UserName：alice  " + backend.loginReply);
-    EXPECT_EQ(sp.dialogs.modalsShown, QStringList{"frmlogin"});
+    EXPECT_EQ(app.mainForm().connectButton->text(), "Connect");
+    EXPECT_EQ(app.mainForm().userLabel->text(), "UserName：alice  " + backend.loginReply);
+    EXPECT_EQ(sp.dialogs.modalsShown, QStringList{"LoginWindow"});
     EXPECT_EQ(sp.registry.readString(Hive::CurrentUser, kKey, "savelang"), "1");
 }
 

@@ -43,18 +43,18 @@ TEST(ClientRoutes, StartClearsLeftoversAndTheWindowDrivesTheRoutes) {
     EXPECT_EQ(sim.ipHelper.routes().size(), 1u) << "the leftover route is gone";
 
     // The first show applies the route mode; the hidden buttons add and remove its routes.
-    app.shell().mainshowTimer();
-    app.mainForm().sButton1->click();
+    app.shell().onFirstShowTick();
+    app.mainForm().loadRoutesButton->click();
     ASSERT_EQ(sim.ipHelper.routes().size(), 2u);
     EXPECT_EQ(sim.ipHelper.routes().back().destination, ip("203.0.113.7"));
     EXPECT_FALSE(state.link.routesAdded);
-    app.mainForm().sButton2->click();
+    app.mainForm().deleteRoutesButton->click();
     EXPECT_EQ(sim.ipHelper.routes().size(), 1u);
 
     // Closing the window removes routes a connect added.
-    app.mainForm().sButton1->click();
+    app.mainForm().loadRoutesButton->click();
     state.link.routesAdded = true;
-    app.shell().FormClose();
+    app.shell().onClosed();
     EXPECT_EQ(sim.ipHelper.routes().size(), 1u);
     EXPECT_FALSE(state.link.routesAdded);
 }

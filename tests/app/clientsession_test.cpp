@@ -30,7 +30,7 @@ struct ClientSession : testing::ClientFixture {
         a.disconnect = [this] { trace << QStringLiteral("disconnect"); };
         a.disconnect2 = [this] { trace << QStringLiteral("disconnect2"); };
         a.reconnect2 = [this] {
-            trace << QStringLiteral("reconnect2 ") + form().IPAddrTxt->currentText();
+            trace << QStringLiteral("reconnect2 ") + form().lineCombo->currentText();
         };
     }
     // A link that is up, as connect and the dial monitor leave it.
@@ -54,17 +54,17 @@ struct ClientSession : testing::ClientFixture {
 TEST_F(ClientSession, TheHotKeyRunsTheOneClickLineChange) {
     ASSERT_FALSE(rows().isEmpty());
     state.options.hotKeyEnabled = true;
-    ASSERT_TRUE(app->shell().SetHotKeyClick(0x75));  // F6
+    ASSERT_TRUE(app->shell().registerHotKey(0x75));  // F6
     view().setFocusedNode(view().lines().front());
     ASSERT_TRUE(sim.hotkeys.press(0x75));
     EXPECT_EQ(trace, QStringList({QStringLiteral("disconnect2"),
                                   QStringLiteral("reconnect2 ") + rows().at(1)}));
-    EXPECT_TRUE(form().onechangetime->enabled());
+    EXPECT_TRUE(form().changeLineTimer->enabled());
     ASSERT_TRUE(sim.hotkeys.press(0x75));
     EXPECT_EQ(sim.dialogs.boxes.size(), 1);
     EXPECT_EQ(trace.size(), 2);
     sim.clock.advance(27000);
-    EXPECT_FALSE(form().onechangetime->enabled());
+    EXPECT_FALSE(form().changeLineTimer->enabled());
 }
 
 // After link-up the window goes to the tray only where the desktop shows one; elsewhere it
@@ -75,10 +75,10 @@ TEST_F(ClientSession, AfterLinkUpTheWindowGoesToTheTrayOnlyWhereOneIsShown) {
         SCOPED_TRACE(tray);
         sim.dialogs.tray = tray;
         form().showNormal();
-        form().statuslabel->setText(QStringLiteral("连接成功"));
-        form().Timer2->setEnabled(true);
+        form().statusLabel->setText(QStringLiteral("连接成功"));
+        form().linkNoticeTimer->setEnabled(true);
         sim.clock.advance(1000);
-        EXPECT_FALSE(form().Timer2->enabled());
+        EXPECT_FALSE(form().linkNoticeTimer->enabled());
         EXPECT_EQ(form().isVisible(), !tray);
         EXPECT_EQ(form().isMinimized(), !tray);
         app->shell().restoreFromTray();
@@ -91,13 +91,13 @@ TEST_F(ClientSession, TheSupervisionTimersAreWired) {
     const int handle = linkUp();
     sim.ras.setTraffic(handle, 2000, 3000);
     state.ui.language = Language::English;
-    form().rast12->setEnabled(true);
+    form().trafficTimer->setEnabled(true);
     sim.clock.advance(4000);
-    EXPECT_EQ(form().datalabel->text(), QStringLiteral("Data:2KB/3KB  Time:00:00:06"));
+    EXPECT_EQ(form().trafficLabel->text(), QStringLiteral("Data:2KB/3KB  Time:00:00:06"));
 
     state.link.dialAccount = false;
     state.link.uniqueId = QStringLiteral("u1");
-    form().statuscheck->setEnabled(true);
+    form().statusReportTimer->setEnabled(true);
     sim.clock.advance(218000);
     ASSERT_FALSE(sim.http.requests.isEmpty());
     EXPECT_TRUE(sim.http.requests.back().url.endsWith(
@@ -105,8 +105,8 @@ TEST_F(ClientSession, TheSupervisionTimersAreWired) {
 
     state.options.autoChangeEnabled = true;
     state.lines.next = view().lines().front();
-    form().autochangeline->setInterval(40000);
-    form().autochangeline->setEnabled(true);
+    form().lineRotationTimer->setInterval(40000);
+    form().lineRotationTimer->setEnabled(true);
     trace.clear();
     sim.clock.advance(40000 + 3000);
     EXPECT_EQ(trace, QStringList({QStringLiteral("disconnect2"),
@@ -119,7 +119,7 @@ struct ClientConnected : testing::ClientFixture {
     void SetUp() override {
         start();
         view().setFocusedNode(view().lines().front());
-        ASSERT_EQ(form().IPAddrTxt->currentText(), QStringLiteral("上海01"));
+        ASSERT_EQ(form().lineCombo->currentText(), QStringLiteral("上海01"));
     }
     QString server() {
         const SimRas::Connection* c = sim.ras.connection(state.link.handle);
@@ -133,23 +133,23 @@ TEST_F(ClientConnected, ShownRotatedAndEndedThroughTheRealConnection) {
     state.options.autoChangeInterval = std::chrono::seconds(30);
     state.options.autoChangeCleansBrowser = false;
     const qint64 start = sim.clock.elapsedMs();
-    form().btn_conn->click();
+    form().connectButton->click();
     sim.clock.advance(4000);
     ASSERT_TRUE(state.link.connected);
-    EXPECT_EQ(form().datalabel->text(), QStringLiteral("Data:0KB/0KB  Time:00:00:04"));
-    EXPECT_EQ(form().statuslabel->text(), QStringLiteral("Connected"));
-    EXPECT_EQ(form().linelabel->text(), QStringLiteral("Line:上海01"));
+    EXPECT_EQ(form().trafficLabel->text(), QStringLiteral("Data:0KB/0KB  Time:00:00:04"));
+    EXPECT_EQ(form().statusLabel->text(), QStringLiteral("Connected"));
+    EXPECT_EQ(form().lineLabel->text(), QStringLiteral("Line:上海01"));
 
     // The automatic change 40 s after Connect: the next line is up two seconds after its dial.
     sim.clock.advance(start + 40000 + 3000 + 3000 - sim.clock.elapsedMs());
     EXPECT_TRUE(state.link.connected);
     EXPECT_EQ(server(), QStringLiteral("10.1.0.2"));
-    EXPECT_EQ(form().IPAddrTxt->currentText(), QStringLiteral("上海02"));
-    EXPECT_TRUE(form().autochangeline->enabled());
+    EXPECT_EQ(form().lineCombo->currentText(), QStringLiteral("上海02"));
+    EXPECT_TRUE(form().lineRotationTimer->enabled());
 
     // The hot key moves on from the focused line.
     state.options.hotKeyEnabled = true;
-    ASSERT_TRUE(app->shell().SetHotKeyClick(0x75));
+    ASSERT_TRUE(app->shell().registerHotKey(0x75));
     ASSERT_TRUE(sim.hotkeys.press(0x75));
     sim.clock.advance(2000);
     EXPECT_EQ(server(), QStringLiteral("10.1.0.3"));
@@ -160,12 +160,12 @@ TEST_F(ClientConnected, ShownRotatedAndEndedThroughTheRealConnection) {
     sim.http.queueBody(QStringLiteral("statuscheck"),
                        QString::fromLatin1(StatusReport::kOverLimitReply));
     const int handle = state.link.handle;
-    form().statuscheck->setEnabled(true);
+    form().statusReportTimer->setEnabled(true);
     sim.clock.advance(218000);
     EXPECT_FALSE(state.link.connected);
     EXPECT_TRUE(sim.ras.connection(handle)->ended);
-    EXPECT_FALSE(form().autochangeline->enabled());
-    EXPECT_EQ(form().statuslabel->text(), QStringLiteral("Disconnected"));
+    EXPECT_FALSE(form().lineRotationTimer->enabled());
+    EXPECT_EQ(form().statusLabel->text(), QStringLiteral("Disconnected"));
     ASSERT_FALSE(sim.dialogs.boxes.isEmpty());
     EXPECT_TRUE(sim.dialogs.boxes.back().text.startsWith(QStringLiteral("Your account")));
 }
@@ -179,18 +179,18 @@ TEST_F(ClientConnected, QualityWindowMenusAndTrayTooltip) {
     sim.icmp.setRtt(QStringLiteral("10.8.0.1"), 33);
     sim.icmp.setRtt(QStringLiteral("10.1.0.1"), 21);
     QualityDisplay& q = app->quality();
-    emit form().O1->aboutToShow();
+    emit form().linesMenu->aboutToShow();
     EXPECT_EQ(q.windowItem->text(), QStringLiteral("Connection quality"));
     EXPECT_EQ(q.trayWindowItem->text(), QStringLiteral("Connection quality"));
     EXPECT_EQ(q.testItem->text(), QStringLiteral("Quality test"));
-    EXPECT_TRUE(form().taskmenu1->actions().contains(q.trayWindowItem));
-    EXPECT_TRUE(form().linemenu->actions().contains(q.popupTestItem));
-    EXPECT_TRUE(form().O1->actions().contains(q.windowItem));
+    EXPECT_TRUE(form().trayMenu->actions().contains(q.trayWindowItem));
+    EXPECT_TRUE(form().lineMenu->actions().contains(q.popupTestItem));
+    EXPECT_TRUE(form().linesMenu->actions().contains(q.windowItem));
 
-    form().btn_conn->click();
+    form().connectButton->click();
     sim.clock.advance(6000);
     ASSERT_TRUE(state.link.connected);
-    const QString tip = form().RzTrayIcon1->toolTip();
+    const QString tip = form().trayIcon->toolTip();
     EXPECT_TRUE(
         tip.startsWith(form().windowTitle() + QStringLiteral("\nThrough the tunnel: last 33 ms\n")))
         << tip.toStdString();
@@ -198,26 +198,26 @@ TEST_F(ClientConnected, QualityWindowMenusAndTrayTooltip) {
 
     QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(4, 4), QPointF(4, 4), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form().datalabel, &dbl);
+    QApplication::sendEvent(form().trafficLabel, &dbl);
     EXPECT_TRUE(q.window().isVisible());
     EXPECT_TRUE(q.window().figures->text().startsWith(QStringLiteral("Through the tunnel")));
 
-    form().btn_disconn->click();
+    form().disconnectButton->click();
     sim.clock.advance(1000);
-    EXPECT_EQ(form().RzTrayIcon1->toolTip(), form().windowTitle());
+    EXPECT_EQ(form().trayIcon->toolTip(), form().windowTitle());
 }
 
 // The main window while a link is up (scripts/screenshot --session): traffic, online time,
 // status and line filled by the display's tick.
 TEST_F(ClientSession, ScreenshotWhileConnected) {
-    form().IPAddrTxt->setCurrentIndex(0);
+    form().lineCombo->setCurrentIndex(0);
     view().setFocusedNode(view().lines().front());
     const int handle = linkUp();
-    form().rast12->setEnabled(true);
+    form().trafficTimer->setEnabled(true);
     sim.ras.setTraffic(handle, 1843211, 27364502);
     sim.clock.advance(1256 * 4000);  // a tick 01:23:46 after the dial started
-    EXPECT_TRUE(form().datalabel->text().endsWith(QStringLiteral("01:23:46")))
-        << form().datalabel->text().toStdString();
+    EXPECT_TRUE(form().trafficLabel->text().endsWith(QStringLiteral("01:23:46")))
+        << form().trafficLabel->text().toStdString();
     QApplication::processEvents();
     const QString dir =
         QCoreApplication::applicationDirPath() + QStringLiteral("/../../screenshots");

@@ -16,31 +16,31 @@ namespace {
 struct ClientVpn : ClientFixture {
     void SetUp() override {
         start();
-        ASSERT_EQ(form().IPAddrTxt->currentText(), QStringLiteral("上海01"));
+        ASSERT_EQ(form().lineCombo->currentText(), QStringLiteral("上海01"));
     }
-    QString status() { return form().statuslabel->text(); }
+    QString status() { return form().statusLabel->text(); }
 };
 
 TEST_F(ClientVpn, ButtonsAndTrayItemsConnectAndDisconnect) {
-    form().btn_conn->click();
-    EXPECT_FALSE(form().btn_conn->isEnabled());
-    EXPECT_TRUE(form().dialupstatus->enabled());
+    form().connectButton->click();
+    EXPECT_FALSE(form().connectButton->isEnabled());
+    EXPECT_TRUE(form().dialStatusTimer->enabled());
     sim.clock.advance(3000);
     EXPECT_TRUE(state.link.connected);
     EXPECT_EQ(status(), QStringLiteral("连接成功"));
-    EXPECT_TRUE(form().autodialstatus->enabled());
-    form().N6->trigger();
+    EXPECT_TRUE(form().redialTimer->enabled());
+    form().trayDisconnectAction->trigger();
     EXPECT_FALSE(state.link.connected);
     EXPECT_EQ(status(), QStringLiteral("连接已经断开"));
-    EXPECT_TRUE(form().btn_conn->isEnabled());
+    EXPECT_TRUE(form().connectButton->isEnabled());
 
-    form().N5->trigger();
+    form().trayConnectAction->trigger();
     sim.clock.advance(3000);
     EXPECT_TRUE(state.link.connected);
-    form().btn_disconn->click();
+    form().disconnectButton->click();
     EXPECT_FALSE(state.link.connected);
 
-    view().N18->trigger();  // the line list's "启动连接"
+    view().connectLineAction->trigger();  // the line list's "启动连接"
     sim.clock.advance(3000);
     ASSERT_TRUE(state.link.connected)
         << status().toStdString() << " " << sim.ras.calls().join(',').toStdString();
@@ -50,27 +50,27 @@ TEST_F(ClientVpn, ButtonsAndTrayItemsConnectAndDisconnect) {
 TEST_F(ClientVpn, RotationsEntryPointsAreTheHiddenButtonAndTheLogicsMethods) {
     state.options.autoChangeEnabled = true;
     state.options.autoChangeInterval = std::chrono::seconds(60);
-    form().btn_conn2->click();
-    EXPECT_TRUE(form().dialupstatus->enabled());
-    EXPECT_FALSE(form().autochangeline->enabled());
+    form().rotationConnectButton->click();
+    EXPECT_TRUE(form().dialStatusTimer->enabled());
+    EXPECT_FALSE(form().lineRotationTimer->enabled());
     sim.clock.advance(3000);
     EXPECT_TRUE(state.link.connected);
-    form().autochangeline->setEnabled(true);
-    app->disconnector().btn_disconn2Click();
-    EXPECT_TRUE(form().autochangeline->enabled());
-    app->connector().btn_connClick();
-    EXPECT_EQ(form().autochangeline->interval(), 70000);
+    form().lineRotationTimer->setEnabled(true);
+    app->disconnector().onRotationDisconnect();
+    EXPECT_TRUE(form().lineRotationTimer->enabled());
+    app->connector().onConnectClicked();
+    EXPECT_EQ(form().lineRotationTimer->interval(), 70000);
 }
 
 TEST_F(ClientVpn, ProtocolButtonsAndTheForcedL2tpItem) {
     EXPECT_TRUE(sim.registry.keyExists(Hive::LocalMachine, kRasParametersKey))
         << "created with the dial-up components where the L2TP daemon is installed";
-    form().rb_lp2p->click();
-    EXPECT_EQ(form().protocollabel->text(), QStringLiteral("连接方式:L2TP"));
-    form().rb_pptp->click();
-    EXPECT_EQ(form().protocollabel->text(), QStringLiteral("连接方式:自动"));
+    form().l2tpRadio->click();
+    EXPECT_EQ(form().protocolLabel->text(), QStringLiteral("连接方式:L2TP"));
+    form().pptpRadio->click();
+    EXPECT_EQ(form().protocolLabel->text(), QStringLiteral("连接方式:自动"));
     sim.dialogs.queueAnswer(MsgAnswer::No);
-    form().L2TPQ1->trigger();
+    form().forceL2tpAction->trigger();
     ASSERT_EQ(sim.dialogs.boxes.size(), 1);
     EXPECT_EQ(sim.dialogs.boxes[0].text, QStringLiteral("确定要强制生效L2TP的设置吗？"));
 }
@@ -82,18 +82,18 @@ TEST_F(ClientVpn, ClosingDuringTheRepairsWaitEndsItAtOnce) {
     closer->setEnabled(true);
     const qint64 before = sim.clock.elapsedMs();
     sim.dialogs.queueAnswer(MsgAnswer::Yes);
-    form().L2TPQ1->trigger();
+    form().forceL2tpAction->trigger();
     EXPECT_LE(sim.clock.elapsedMs() - before, 3100) << "not the full 11 s";
     EXPECT_TRUE(app->shell().closing());
 }
 
 TEST_F(ClientVpn, ExitWhileConnectedDisconnectsAndHangsUp) {
     state.link.routesAdded = false;
-    form().btn_conn->click();
+    form().connectButton->click();
     sim.clock.advance(3000);
     ASSERT_TRUE(state.link.connected);
     const int handle = state.link.handle;
-    form().N7->trigger();
+    form().trayExitAction->trigger();
     EXPECT_FALSE(state.link.connected);
     EXPECT_TRUE(sim.ras.calls().contains(QStringLiteral("hangUp %1").arg(handle)));
     EXPECT_EQ(sim.ras.getConnection().handle, 0);
@@ -113,22 +113,22 @@ TEST_F(ClientFixture, DisconnectPressedWhileAConnectWaitsEndsTheConnect) {
     sim.http.setHandler([this, &checks](const SimHttp::Request& r) {
         if (!r.url.contains(QStringLiteral("ipcheck"))) return HttpReply{};
         ++checks;
-        EXPECT_TRUE(form().btn_disconn->isEnabled());
-        form().btn_disconn->click();
+        EXPECT_TRUE(form().disconnectButton->isEnabled());
+        form().disconnectButton->click();
         return HttpReply{true, 200, QStringLiteral("a91e7d02kb6wq3f5e80d4c17b9f2ea06"), {}};
     });
     sim.ras.clearCalls();
-    form().btn_conn->click();
+    form().connectButton->click();
     ASSERT_EQ(checks, 1);
     for (const QString& call : sim.ras.calls())
         EXPECT_FALSE(call.startsWith(QStringLiteral("putAllEntryProps")) ||
                      call.startsWith(QStringLiteral("connectEx")))
             << call.toStdString();
     EXPECT_EQ(state.link.handle, 0);
-    EXPECT_FALSE(form().dialupstatus->enabled());
-    EXPECT_TRUE(form().btn_conn->isEnabled());
-    EXPECT_FALSE(form().btn_disconn->isEnabled());
-    EXPECT_EQ(form().statuslabel->text(), QStringLiteral("连接已经断开"));
+    EXPECT_FALSE(form().dialStatusTimer->enabled());
+    EXPECT_TRUE(form().connectButton->isEnabled());
+    EXPECT_FALSE(form().disconnectButton->isEnabled());
+    EXPECT_EQ(form().statusLabel->text(), QStringLiteral("连接已经断开"));
     sim.clock.advance(5000);
     EXPECT_FALSE(state.link.connected);
 }

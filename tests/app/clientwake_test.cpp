@@ -16,9 +16,9 @@ namespace {
 struct ClientWake : ClientFixture {
     void SetUp() override { start(); }
     void TearDown() override { sim.icmp.releaseAll(); }
-    QString status() { return form().statuslabel->text(); }
+    QString status() { return form().statusLabel->text(); }
     void connectUp() {
-        form().btn_conn->click();
+        form().connectButton->click();
         sim.clock.advance(3000);
         ASSERT_TRUE(state.link.connected) << status().toStdString();
         sim.clock.advance(1000);  // the post-connect balloon has been shown
@@ -56,7 +56,7 @@ TEST_F(ClientWake, ADeadLinkIsEndedAtOnceWithTheTextsOfADrop) {
     ASSERT_EQ(sim.dialogs.balloons.size(), shown + 1);
     const Seen drop = lastDrop();
     EXPECT_EQ(drop, (Seen{"已断开连接", "断开提示", "已经断开连接"}));
-    form().btn_disconn->click();
+    form().disconnectButton->click();
 
     for (const bool redial : {false, true}) {
         for (SystemChange change : kChanges) {
@@ -73,7 +73,7 @@ TEST_F(ClientWake, ADeadLinkIsEndedAtOnceWithTheTextsOfADrop) {
             if (!redial) {
                 EXPECT_EQ(lastDrop(), drop);
                 EXPECT_FALSE(state.link.connected);
-                EXPECT_TRUE(form().btn_conn->isEnabled()) << "idle layout";
+                EXPECT_TRUE(form().connectButton->isEnabled()) << "idle layout";
                 EXPECT_EQ(state.link.handle, 0);
                 EXPECT_EQ(state.link.redialCount, redials);
             } else {
@@ -82,11 +82,11 @@ TEST_F(ClientWake, ADeadLinkIsEndedAtOnceWithTheTextsOfADrop) {
                 EXPECT_EQ((Seen{drop.status, b.title, b.text}), drop);
                 EXPECT_EQ(state.link.redialCount, redials + 1);
                 EXPECT_NE(state.link.handle, handle);
-                EXPECT_TRUE(form().dialupstatus->enabled()) << "the redial is dialling";
+                EXPECT_TRUE(form().dialStatusTimer->enabled()) << "the redial is dialling";
                 sim.clock.advance(3000);
                 EXPECT_TRUE(state.link.connected) << status().toStdString();
             }
-            form().btn_disconn->click();
+            form().disconnectButton->click();
         }
     }
 }
@@ -96,13 +96,13 @@ TEST_F(ClientWake, ALiveLinkADialUnderWayAndAnIdleClientStayAsTheyAre) {
     EXPECT_TRUE(sim.dialogs.balloons.empty());
     EXPECT_FALSE(sim.ras.calls().join(',').contains(QLatin1String("connectEx")));
 
-    form().btn_conn->click();
+    form().connectButton->click();
     sim.clock.advance(500);
     const QString dialling = status();
     for (SystemChange change : kChanges) fire(change);
     EXPECT_EQ(status(), dialling);
-    EXPECT_TRUE(form().dialupstatus->enabled());
-    EXPECT_TRUE(form().dialupcheck->enabled());
+    EXPECT_TRUE(form().dialStatusTimer->enabled());
+    EXPECT_TRUE(form().dialCheckTimer->enabled());
     sim.clock.advance(3500);
     ASSERT_TRUE(state.link.connected);
     const auto shown = sim.dialogs.balloons.size();  // the post-connect notice
@@ -118,18 +118,18 @@ TEST_F(ClientWake, ALiveLinkADialUnderWayAndAnIdleClientStayAsTheyAre) {
         EXPECT_FALSE(call.startsWith(QLatin1String("hangUp")) ||
                      call.startsWith(QLatin1String("connectEx")))
             << call.toStdString();
-    EXPECT_TRUE(form().autodialstatus->enabled());
+    EXPECT_TRUE(form().redialTimer->enabled());
 }
 
 // A dial error that arrived just before the change is worded now, and as itself: the
 // look at the dial must not replace it with "no such connection".
 TEST_F(ClientWake, ADialErrorSeenAtTheChangeKeepsItsOwnText) {
     sim.ras.setScriptFor(QStringLiteral("10.1.0.1"), SimRas::failsWith(691, 1500));
-    form().btn_conn->click();
+    form().connectButton->click();
     sim.clock.advance(1600);
     sim.systemEvents.resume();
     EXPECT_EQ(status(), QStringLiteral("错误：691 用户名和密码无法验证"));
-    EXPECT_TRUE(form().btn_conn->isEnabled());
+    EXPECT_TRUE(form().connectButton->isEnabled());
     sim.clock.advance(20000);
     EXPECT_EQ(status(), QStringLiteral("错误：691 用户名和密码无法验证"));
 }
@@ -138,13 +138,13 @@ TEST_F(ClientWake, DelaysMeasuredBeforeTheChangeAreGreyedUntilMeasuredAgain) {
     sim.icmp.setRtt(QStringLiteral("10.1.0.1"), 40);
     sim.icmp.setRtt(QStringLiteral("10.1.0.2"), 20);
     sim.icmp.setSilent(QStringLiteral("10.1.0.3"));
-    form().btn_speed->click();
+    form().batchSpeedTestButton->click();
     ASSERT_TRUE(waitFor([&] {
         return row(QStringLiteral("上海01"))->delay != QLatin1String("NA") &&
                row(QStringLiteral("上海02"))->delay != QLatin1String("NA") &&
                row(QStringLiteral("杭州11"))->delay != QLatin1String("NA");
     }));
-    form().btn_speed->click();
+    form().batchSpeedTestButton->click();
     const LineNode fresh = row(QStringLiteral("上海01"));
     const int at = model().rowOf(fresh.get());
     auto foreground = [&](const QString& name) {
@@ -157,13 +157,13 @@ TEST_F(ClientWake, DelaysMeasuredBeforeTheChangeAreGreyedUntilMeasuredAgain) {
         QPainter painter(&image);
         QStyleOptionViewItem option;
         option.rect = image.rect();
-        option.palette = form().vt1->palette();
-        option.font = form().vt1->font();
-        form().vt1->itemDelegate()->paint(&painter, option, model().index(r, 3));
+        option.palette = form().lineTable->palette();
+        option.font = form().lineTable->font();
+        form().lineTable->itemDelegate()->paint(&painter, option, model().index(r, 3));
         painter.end();
         return image.pixelColor(100, 2);
     };
-    form().vt1->setCurrentIndex({});
+    form().lineTable->setCurrentIndex({});
     const QColor before = band(at);
     ASSERT_GT(before.hsvSaturation(), 0) << "a measured delay has a coloured band";
     for (const char* name : {"上海01", "上海02", "杭州11"})
@@ -182,16 +182,16 @@ TEST_F(ClientWake, DelaysMeasuredBeforeTheChangeAreGreyedUntilMeasuredAgain) {
 
     // A new sweep clears each mark as its line answers again.
     sim.icmp.setRtt(QStringLiteral("10.1.0.1"), 60);
-    form().btn_speed->click();
+    form().batchSpeedTestButton->click();
     ASSERT_TRUE(waitFor([&] { return !fresh->stale; }));
-    form().btn_speed->click();
+    form().batchSpeedTestButton->click();
     EXPECT_EQ(fresh->delay, QStringLiteral("54"));
     EXPECT_FALSE(foreground(QStringLiteral("上海01")).isValid());
     EXPECT_GT(band(model().rowOf(fresh.get())).hsvSaturation(), 0);
 
     // Lines never measured are not marked, and a list shown afresh carries no mark.
     sim.systemEvents.resume();
-    choose(form().AreaTxt2, 1);
+    choose(form().areaCombo, 1);
     for (const LineNode& n : view().lines()) {
         EXPECT_EQ(n->delay, QStringLiteral("NA"));
         EXPECT_FALSE(n->stale) << n->name.toStdString();
@@ -206,7 +206,7 @@ TEST_F(ClientWake, AProbeSentBeforeTheChangeAnswersGreyed) {
     const QString address = QStringLiteral("10.1.0.1");
     sim.icmp.setRtt(address, 40);
     sim.icmp.hold(address);
-    form().btn_speed->click();
+    form().batchSpeedTestButton->click();
     ASSERT_TRUE(waitFor([&] { return sim.icmp.waiting() > 0; }));
     sim.icmp.setUnusable(address);  // later probes of the line change nothing
     sim.systemEvents.resume();
@@ -218,7 +218,7 @@ TEST_F(ClientWake, AProbeSentBeforeTheChangeAnswersGreyed) {
     sim.icmp.setRtt(address, 60);
     ASSERT_TRUE(waitFor([&] { return line->delay == QLatin1String("54"); }));
     EXPECT_FALSE(line->stale);
-    form().btn_speed->click();
+    form().batchSpeedTestButton->click();
 }
 
 }  // namespace

@@ -46,7 +46,7 @@
 
 #include "app/clientapp.h"
 #include "backend/endpoints.h"
-#include "backend/loginform.h"
+#include "backend/loginwindow.h"
 #include "core/state/clientstate.h"
 #include "platform/clock.h"
 #include "platform/factory/platformfactory.h"
@@ -102,31 +102,31 @@ public:
     // One connect and disconnect; false (with the reason on standard error) when the link
     // does not come up or does not go.
     bool step(int n) {
-        f_.IPAddrTxt->setCurrentIndex(n % f_.IPAddrTxt->count());
-        (n % 2 ? f_.rb_lp2p : f_.rb_pptp)->click();
+        f_.lineCombo->setCurrentIndex(n % f_.lineCombo->count());
+        (n % 2 ? f_.l2tpRadio : f_.pptpRadio)->click();
         const int mode = n / 2 % 2;
-        if (f_.routetype->count() > mode && f_.routetype->currentIndex() != mode) {
-            f_.routetype->setCurrentIndex(mode);
-            emit f_.routetype->activated(mode);  // as the user's choice
+        if (f_.routeModeCombo->count() > mode && f_.routeModeCombo->currentIndex() != mode) {
+            f_.routeModeCombo->setCurrentIndex(mode);
+            emit f_.routeModeCombo->activated(mode);  // as the user's choice
         }
 
         marker("connect", n);
-        f_.btn_conn->click();
+        f_.connectButton->click();
         marker("dialled", n);
         if (!waitFor(
                 clock_, [this] { return s_.link.connected; }, 20000)) {
             const QString protocol =
-                f_.rb_lp2p->isChecked() ? QStringLiteral("L2TP") : QStringLiteral("PPTP");
+                f_.l2tpRadio->isChecked() ? QStringLiteral("L2TP") : QStringLiteral("PPTP");
             fail(QStringLiteral("step %1 (%2, %3): the link did not come up: %4")
                      .arg(n)
-                     .arg(f_.IPAddrTxt->currentText(), protocol, f_.statuslabel->text()));
+                     .arg(f_.lineCombo->currentText(), protocol, f_.statusLabel->text()));
             return false;
         }
         marker("up", n);
         clock_.waitms(200);  // the link-up work of the timers (link watcher, traffic)
 
         marker("disconnect", n);
-        f_.btn_disconn->click();
+        f_.disconnectButton->click();
         marker("down", n);
         if (s_.link.connected || s_.link.handle != 0) {
             fail(QStringLiteral("step %1: still connected after Disconnect").arg(n));
@@ -137,7 +137,7 @@ public:
 
     // The tray's exit item; the close path ends the process.
     [[noreturn]] void exit() {
-        f_.N7->trigger();
+        f_.trayExitAction->trigger();
         fail(QStringLiteral("the exit item did not end the process"));
         std::_Exit(6);
     }
@@ -145,7 +145,7 @@ public:
 private:
     zenrun::ClientState& s_;
     Clock& clock_;
-    zenrun::Tfrmmain& f_;
+    zenrun::MainWindow& f_;
 };
 
 }  // namespace
@@ -180,10 +180,10 @@ int main(int argc, char** argv) {
     platform->dns = std::make_unique<zenrun::SimAdapterDns>();
     // The login window as a user fills it in and presses the login button.
     dialogs->queueModal([](QDialog& d) {
-        auto& login = static_cast<zenrun::Tfrmlogin&>(d);
-        login.edt_user->setText(QStringLiteral("demo"));
-        login.edt_pass->setText(QStringLiteral("demo123"));
-        login.btn_login->click();
+        auto& login = static_cast<zenrun::LoginWindow&>(d);
+        login.userEdit->setText(QStringLiteral("demo"));
+        login.passwordEdit->setText(QStringLiteral("demo123"));
+        login.loginButton->click();
         return login.result();
     });
 
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     if (!waitFor(
             *platform->clock, [&] { return records.ui.firstShow == zenrun::FirstShow::Done; },
             10000) ||
-        app.mainForm().IPAddrTxt->count() == 0) {
+        app.mainForm().lineCombo->count() == 0) {
         fail(QStringLiteral("the main window did not restore a line"));
         return 4;
     }

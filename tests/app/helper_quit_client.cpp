@@ -34,6 +34,6 @@ int main(int argc, char** argv) {
     platform->dns->setNameServers(args.value(0), args.mid(1));
     std::printf("@ dns set\n");
     std::fflush(stdout);
-    client.mainForm().N7->trigger();
+    client.mainForm().trayExitAction->trigger();
     return 1;
 }

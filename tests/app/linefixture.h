@@ -90,7 +90,7 @@ struct ClientFixture : ::testing::Test {
             state.lines.book = LineBook::parse(lineList);
         };
         ASSERT_TRUE(app->start());
-        form().com_game->addItem(QStringLiteral("leftover"));
+        form().routeListCombo->addItem(QStringLiteral("leftover"));
         sim.clock.advance(1000);
         ASSERT_EQ(state.ui.firstShow, FirstShow::Done);
     }
@@ -103,7 +103,7 @@ struct ClientFixture : ::testing::Test {
         start();
     }
 
-    Tfrmmain& form() { return app->mainForm(); }
+    MainWindow& form() { return app->mainForm(); }
     LineView& view() { return app->lineView(); }
     LineModel& model() { return view().model(); }
 

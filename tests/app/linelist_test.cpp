@@ -20,24 +20,24 @@ using LineList_ = ClientFixture;
 TEST_F(LineList_, FirstShowRestoresTheSavedAreaAndLine) {
     saveLast(QStringLiteral("1"), QStringLiteral("2"));
     start();
-    Tfrmmain& f = form();
-    EXPECT_EQ(items(f.AreaTxt2), kAreas);
-    EXPECT_EQ(items(f.AreaTxt), kAreas);
-    EXPECT_EQ(f.AreaTxt2->currentIndex(), 1);
-    EXPECT_EQ(f.AreaTxt->currentIndex(), 1);
-    EXPECT_EQ(items(f.IPAddrTxt), kSouthKeys);
-    EXPECT_EQ(f.IPAddrTxt->currentText(), QStringLiteral("深圳1"));
-    EXPECT_EQ(f.linelabel->text(), QStringLiteral("当前节点：深圳1"));
+    MainWindow& f = form();
+    EXPECT_EQ(items(f.areaCombo), kAreas);
+    EXPECT_EQ(items(f.storedAreaCombo), kAreas);
+    EXPECT_EQ(f.areaCombo->currentIndex(), 1);
+    EXPECT_EQ(f.storedAreaCombo->currentIndex(), 1);
+    EXPECT_EQ(items(f.lineCombo), kSouthKeys);
+    EXPECT_EQ(f.lineCombo->currentText(), QStringLiteral("深圳1"));
+    EXPECT_EQ(f.lineLabel->text(), QStringLiteral("当前节点：深圳1"));
     EXPECT_EQ(rows(), kSouthKeys);
-    EXPECT_EQ(f.com_game->count(), 0);
+    EXPECT_EQ(f.routeListCombo->count(), 0);
 
     // One title per area plus the restored one, which is current and marked.
-    ASSERT_EQ(f.sb.count(), 4u);
-    EXPECT_EQ(f._zz, f.sb.item(3));
-    EXPECT_EQ(f._XZ, f._zz);
-    EXPECT_EQ(f._zz->caption, QStringLiteral("华南"));
-    EXPECT_EQ(f._XZ->titleColor, QColor(Qt::green));
-    EXPECT_TRUE(f._XZ->titleBold);
+    ASSERT_EQ(f.areaTitles.count(), 4u);
+    EXPECT_EQ(f.initialAreaTitle, f.areaTitles.item(3));
+    EXPECT_EQ(f.currentAreaTitle, f.initialAreaTitle);
+    EXPECT_EQ(f.initialAreaTitle->caption, QStringLiteral("华南"));
+    EXPECT_EQ(f.currentAreaTitle->titleColor, QColor(Qt::green));
+    EXPECT_TRUE(f.currentAreaTitle->titleBold);
 
     const LineNode gz1 = row(QStringLiteral("广州1"));
     ASSERT_TRUE(gz1);
@@ -67,9 +67,9 @@ TEST_F(LineList_, SavedSelectionsThatCannotBeUsedFallBackToTheFirstArea) {
         sim.registry.deleteValue(Hive::LocalMachine, kLastLineKey, QStringLiteral("IPCombobox2"));
         if (c.area) saveLast(*c.area, *c.line);
         restart();
-        EXPECT_EQ(form().AreaTxt2->currentIndex(), 0);
-        EXPECT_EQ(items(form().IPAddrTxt), kEastKeys);
-        EXPECT_EQ(form().IPAddrTxt->currentText(), c.shownLine);
+        EXPECT_EQ(form().areaCombo->currentIndex(), 0);
+        EXPECT_EQ(items(form().lineCombo), kEastKeys);
+        EXPECT_EQ(form().lineCombo->currentText(), c.shownLine);
         EXPECT_EQ(rows(), QStringList({"上海01", "上海02", "杭州11"}));
     }
 }
@@ -77,20 +77,20 @@ TEST_F(LineList_, SavedSelectionsThatCannotBeUsedFallBackToTheFirstArea) {
 TEST_F(LineList_, AStoredIndexOfTheWrongTypeFallsBackToTheFirstArea) {
     sim.registry.writeInteger(Hive::LocalMachine, kLastLineKey, QStringLiteral("AREACombobox2"), 2);
     start();
-    EXPECT_EQ(form().AreaTxt2->currentIndex(), 0);
+    EXPECT_EQ(form().areaCombo->currentIndex(), 0);
     EXPECT_EQ(rows(), QStringList({"上海01", "上海02", "杭州11"}));
 }
 
 TEST_F(LineList_, TheAreaAndLineSavedAtCloseAreRestoredAtTheNextStart) {
     start();
-    choose(form().AreaTxt2, 2);
-    form().IPAddrTxt->setCurrentIndex(0);
+    choose(form().areaCombo, 2);
+    form().lineCombo->setCurrentIndex(0);
     form().close();
     EXPECT_EQ(
         sim.registry.readString(Hive::LocalMachine, kLastLineKey, QStringLiteral("AREACombobox2")),
         QStringLiteral("2"));
     restart();
-    EXPECT_EQ(form().AreaTxt2->currentText(), QStringLiteral("美国"));
+    EXPECT_EQ(form().areaCombo->currentText(), QStringLiteral("美国"));
     EXPECT_EQ(rows(), QStringList({"US-LA"}));
 }
 
@@ -133,10 +133,10 @@ TEST_F(LineList_, SameNamesInTwoAreasAreSeparateAndARepeatedNameReadsItsFirstVal
     EXPECT_EQ(view().lines()[2]->ip, QStringLiteral("10.7.0.2"));
     EXPECT_NE(view().lines()[1], view().lines()[2]);
     EXPECT_EQ(row(QStringLiteral("同名"))->ip, QStringLiteral("10.7.0.1"));
-    choose(form().AreaTxt2, 1);
+    choose(form().areaCombo, 1);
     EXPECT_EQ(row(QStringLiteral("同名"))->ip, QStringLiteral("10.8.0.1"));
     EXPECT_EQ(row(QStringLiteral("同名"))->marknum, QStringLiteral("4"));
-    choose(form().AreaTxt2, 2);
+    choose(form().areaCombo, 2);
     QStringList ips;
     for (const LineNode& n : view().lines()) ips << n->ip;
     EXPECT_EQ(ips, QStringList({"10.9.0.1", "10.9.0.1", "10.9.0.3", "10.9.0.3", "10.9.0.5"}));
@@ -157,72 +157,72 @@ TEST(LineParse, L2tpTextsFollowTheLanguage) {
 
 TEST_F(LineList_, ChangingTheAreaRefillsTheListAndTheLineSelector) {
     start();
-    form().linenametxt->setText(QStringLiteral("上海"));
-    choose(form().AreaTxt2, 1);
+    form().lineSearchEdit->setText(QStringLiteral("上海"));
+    choose(form().areaCombo, 1);
     EXPECT_EQ(rows(), kSouthKeys);
-    EXPECT_EQ(items(form().IPAddrTxt), kSouthKeys);
-    EXPECT_EQ(form().IPAddrTxt->currentIndex(), 0);
-    EXPECT_TRUE(form().linenametxt->text().isEmpty());
+    EXPECT_EQ(items(form().lineCombo), kSouthKeys);
+    EXPECT_EQ(form().lineCombo->currentIndex(), 0);
+    EXPECT_TRUE(form().lineSearchEdit->text().isEmpty());
 
     // The hidden area combo refills only the line selector.
-    choose(form().AreaTxt, 2);
-    EXPECT_EQ(items(form().IPAddrTxt), QStringList({"US-LA"}));
+    choose(form().storedAreaCombo, 2);
+    EXPECT_EQ(items(form().lineCombo), QStringList({"US-LA"}));
     EXPECT_EQ(rows(), kSouthKeys);
 }
 
 TEST_F(LineList_, AnAreaWithoutLinesEmptiesTheListAndTheSelector) {
     lineList += QStringLiteral("[空]\n");
     start();
-    choose(form().AreaTxt2, 3);
+    choose(form().areaCombo, 3);
     EXPECT_TRUE(rows().isEmpty());
-    EXPECT_EQ(form().IPAddrTxt->count(), 0);
+    EXPECT_EQ(form().lineCombo->count(), 0);
 }
 
 TEST_F(LineList_, AreaTitleClickFillsTheListAndMarksTheTitle) {
     start();
-    FrameBar::Item* east = form().sb.item(0);
-    FrameBar::Item* before = form()._XZ;
-    form().sb.activate(east);
+    FrameBar::Item* east = form().areaTitles.item(0);
+    FrameBar::Item* before = form().currentAreaTitle;
+    form().areaTitles.activate(east);
     EXPECT_EQ(rows(), QStringList({"上海01", "上海02", "杭州11"}));
-    EXPECT_EQ(form()._XZ, east);
+    EXPECT_EQ(form().currentAreaTitle, east);
     EXPECT_TRUE(east->titleBold);
     EXPECT_FALSE(before->titleBold);
     EXPECT_EQ(before->titleColor, QColor(Qt::black));
     // The title click leaves the line selector alone.
-    EXPECT_EQ(items(form().IPAddrTxt), kEastKeys);
+    EXPECT_EQ(items(form().lineCombo), kEastKeys);
 }
 
 TEST_F(LineList_, SearchListsMatchingLinesWhileTheSelectorKeepsAll) {
     saveLast(QStringLiteral("1"), QStringLiteral("3"));
     start();
-    form().linenametxt->setText(QStringLiteral("深圳"));
-    form().linenamesearch->click();
+    form().lineSearchEdit->setText(QStringLiteral("深圳"));
+    form().lineSearchButton->click();
     EXPECT_EQ(state.lines.searchArea, 1);
-    EXPECT_EQ(form().AreaTxt2->currentIndex(), 1);
+    EXPECT_EQ(form().areaCombo->currentIndex(), 1);
     EXPECT_EQ(rows(), QStringList({"深圳1", "深圳2"}));
-    EXPECT_EQ(items(form().IPAddrTxt), kSouthKeys);
+    EXPECT_EQ(items(form().lineCombo), kSouthKeys);
     ASSERT_TRUE(state.lines.connected);
     EXPECT_EQ(state.lines.connected->name, QStringLiteral("深圳1"));
-    EXPECT_EQ(form().IPAddrTxt->currentText(), QStringLiteral("深圳1"));
-    EXPECT_EQ(form().com_game->count(), 0);
+    EXPECT_EQ(form().lineCombo->currentText(), QStringLiteral("深圳1"));
+    EXPECT_EQ(form().routeListCombo->count(), 0);
 
     // Title items made by the search filter by the text at the moment of the click.
-    form().linenametxt->setText(QStringLiteral("01"));
-    form().sb.activate(form().sb.item(0));
+    form().lineSearchEdit->setText(QStringLiteral("01"));
+    form().areaTitles.activate(form().areaTitles.item(0));
     EXPECT_EQ(rows(), QStringList({"上海01"}));
 
     // Enter searches too; a text matching nothing leaves the list empty.
-    form().linenametxt->setText(QStringLiteral("东京"));
-    emit form().linenametxt->returnPressed();
+    form().lineSearchEdit->setText(QStringLiteral("东京"));
+    emit form().lineSearchEdit->returnPressed();
     EXPECT_TRUE(rows().isEmpty());
-    EXPECT_EQ(items(form().IPAddrTxt), kSouthKeys);
+    EXPECT_EQ(items(form().lineCombo), kSouthKeys);
     EXPECT_EQ(state.lines.connected->name, QStringLiteral("深圳1"));  // kept: no first line
 
     // The search is case-sensitive.
-    form().linenametxt->setText(QStringLiteral("us"));
-    choose(form().AreaTxt2, 2);
-    form().linenametxt->setText(QStringLiteral("us"));
-    form().linenamesearch->click();
+    form().lineSearchEdit->setText(QStringLiteral("us"));
+    choose(form().areaCombo, 2);
+    form().lineSearchEdit->setText(QStringLiteral("us"));
+    form().lineSearchButton->click();
     EXPECT_TRUE(rows().isEmpty());
 }
 
@@ -239,15 +239,15 @@ TEST_F(LineList_, RefreshReplacesTheListAndAnEmptyReplyKeepsIt) {
                            QStringLiteral("[华南]\n") +
                            lineentry(QStringLiteral("新广州"), QStringLiteral("10.9.0.2"),
                                      QStringLiteral("61%,0,1")));
-    form().N14->trigger();
+    form().refreshLinesAction->trigger();
     ASSERT_EQ(sim.http.requests.size(), 1);
     EXPECT_EQ(sim.http.requests[0].url,
               QStringLiteral("http://127.0.0.1:9/vpnadmin/useradmin/"
                              "flushvpnlistkiv11.php?viewstr=v1&&viewuser=tester"));
-    EXPECT_EQ(items(form().AreaTxt2), QStringList({"欧洲", "华南"}));
-    EXPECT_EQ(form().AreaTxt2->currentText(), QStringLiteral("华南"));
+    EXPECT_EQ(items(form().areaCombo), QStringList({"欧洲", "华南"}));
+    EXPECT_EQ(form().areaCombo->currentText(), QStringLiteral("华南"));
     EXPECT_EQ(rows(), QStringList({"新广州"}));
-    EXPECT_EQ(items(form().IPAddrTxt), QStringList({"新广州"}));
+    EXPECT_EQ(items(form().lineCombo), QStringList({"新广州"}));
     // The line in use outlives the rebuild.
     EXPECT_EQ(state.lines.connected->ip, QStringLiteral("10.2.0.1"));
     EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
@@ -256,13 +256,13 @@ TEST_F(LineList_, RefreshReplacesTheListAndAnEmptyReplyKeepsIt) {
         SCOPED_TRACE(reply.toStdString());
         sim.dialogs.boxes.clear();
         sim.http.queueBody(QStringLiteral("flushvpnlistkiv11.php"), reply);
-        form().N14->trigger();
+        form().refreshLinesAction->trigger();
         ASSERT_EQ(sim.dialogs.boxes.size(), 1);
         EXPECT_EQ(sim.dialogs.boxes[0].caption, QStringLiteral("Zenrun 11.0"));
         EXPECT_EQ(sim.dialogs.boxes[0].text, QStringLiteral("无法更新服务器列表，请稍后再试"));
-        EXPECT_EQ(items(form().AreaTxt2), QStringList({"欧洲", "华南"}));
+        EXPECT_EQ(items(form().areaCombo), QStringList({"欧洲", "华南"}));
         EXPECT_EQ(rows(), QStringList({"新广州"}));
-        EXPECT_TRUE(form().N14->isEnabled());
+        EXPECT_TRUE(form().refreshLinesAction->isEnabled());
     }
 }
 
@@ -274,8 +274,8 @@ TEST_F(LineList_, RefreshWithTheSavedAreaGoneShowsTheFirstArea) {
         QStringLiteral("flushvpnlistkiv11_en.php"),
         QStringLiteral("[Europe]\n") + lineentry(QStringLiteral("DE-1"), QStringLiteral("10.9.0.1"),
                                                  QStringLiteral("60%,1,1")));
-    form().N14->trigger();
-    EXPECT_EQ(form().AreaTxt2->currentText(), QStringLiteral("Europe"));
+    form().refreshLinesAction->trigger();
+    EXPECT_EQ(form().areaCombo->currentText(), QStringLiteral("Europe"));
     EXPECT_EQ(rows(), QStringList({"DE-1"}));
     EXPECT_EQ(view().lines().front()->l2tpstatus, QStringLiteral("yes"));
 }
@@ -285,13 +285,13 @@ TEST_F(LineList_, ASpeedTestRunningRefusesEveryRefill) {
     start();
     state.lines.pinging = true;
     const std::vector<LineNode> before = view().lines();
-    const QStringList selector = items(form().IPAddrTxt);
+    const QStringList selector = items(form().lineCombo);
 
-    choose(form().AreaTxt2, 0);
-    form().linenametxt->setText(QStringLiteral("深圳"));
-    form().linenamesearch->click();
-    form().sb.activate(form().sb.item(0));
-    form().N14->trigger();
+    choose(form().areaCombo, 0);
+    form().lineSearchEdit->setText(QStringLiteral("深圳"));
+    form().lineSearchButton->click();
+    form().areaTitles.activate(form().areaTitles.item(0));
+    form().refreshLinesAction->trigger();
 
     ASSERT_EQ(sim.dialogs.boxes.size(), 4);
     for (const auto& box : sim.dialogs.boxes) {
@@ -300,16 +300,16 @@ TEST_F(LineList_, ASpeedTestRunningRefusesEveryRefill) {
         EXPECT_EQ(box.icon, MsgIcon::Information);
     }
     EXPECT_EQ(view().lines(), before);  // the very same records
-    EXPECT_EQ(items(form().IPAddrTxt), selector);
-    EXPECT_EQ(form().AreaTxt2->currentText(), QStringLiteral("华南"));  // back to the shown area
+    EXPECT_EQ(items(form().lineCombo), selector);
+    EXPECT_EQ(form().areaCombo->currentText(), QStringLiteral("华南"));  // back to the shown area
     EXPECT_TRUE(sim.http.requests.isEmpty());
-    EXPECT_EQ(form()._XZ->caption, QStringLiteral("华南"));
+    EXPECT_EQ(form().currentAreaTitle->caption, QStringLiteral("华南"));
 
     state.ui.language = Language::English;
-    choose(form().AreaTxt2, 0);
+    choose(form().areaCombo, 0);
     EXPECT_EQ(sim.dialogs.boxes.last().text, QStringLiteral("please close bat speed"));
     state.ui.language = Language::Traditional;
-    choose(form().AreaTxt2, 0);
+    choose(form().areaCombo, 0);
     EXPECT_EQ(sim.dialogs.boxes.last().text, QStringLiteral("請先關閉測速"));
 }
 

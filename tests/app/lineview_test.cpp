@@ -36,18 +36,18 @@ struct LineView_ : ClientFixture {
     QModelIndex indexOf(const QString& name, int column = 0) {
         return model().index(model().rowOf(row(name).get()), column);
     }
-    void focus(const QString& name) { form().vt1->setCurrentIndex(indexOf(name)); }
+    void focus(const QString& name) { form().lineTable->setCurrentIndex(indexOf(name)); }
     void mouse(QEvent::Type type, const QPoint& pos) {
-        QMouseEvent e(type, pos, form().vt1->viewport()->mapToGlobal(pos), Qt::LeftButton,
+        QMouseEvent e(type, pos, form().lineTable->viewport()->mapToGlobal(pos), Qt::LeftButton,
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
                       Qt::NoModifier);
-        QApplication::sendEvent(form().vt1->viewport(), &e);
+        QApplication::sendEvent(form().lineTable->viewport(), &e);
     }
 };
 
 TEST_F(LineView_, HasTheColumnsAndSettingsOfTheLineList) {
     start();
-    QTableView* v = form().vt1;
+    QTableView* v = form().lineTable;
     const QStringList headers = {"线路名称", "延时(ms)", "在线率", "L2TP"};
     const int widths[] = {155, 75, 70, 50};
     for (int c = 0; c < 4; ++c) {
@@ -68,8 +68,8 @@ TEST_F(LineView_, HasTheColumnsAndSettingsOfTheLineList) {
     EXPECT_EQ(v->horizontalHeader()->defaultAlignment(), Qt::AlignLeft | Qt::AlignVCenter);
     // The list's own three items, then the quality test of lines.
     const QStringList captions = {"单个测速", "启动连接", "复制线路名称", "质量测试"};
-    ASSERT_EQ(form().linemenu->actions().size(), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(form().linemenu->actions()[i]->text(), captions[i]);
+    ASSERT_EQ(form().lineMenu->actions().size(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(form().lineMenu->actions()[i]->text(), captions[i]);
 }
 
 TEST_F(LineView_, HeadersAndPopupFollowTheLoginLanguage) {
@@ -83,13 +83,13 @@ TEST_F(LineView_, HeadersAndPopupFollowTheLoginLanguage) {
     EXPECT_EQ(model().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
               QStringLiteral("線路名稱"));
     const QStringList captions = {"Speed test", "Connect", "copy line name"};
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(form().linemenu->actions()[i]->text(), captions[i]);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(form().lineMenu->actions()[i]->text(), captions[i]);
     EXPECT_EQ(view().lines().front()->l2tpstatus, QStringLiteral("yes"));
 }
 
 TEST_F(LineView_, AMouseClickOnTheHeaderSortsAndShowsOurDirection) {
     startWithBands();
-    QHeaderView* h = form().vt1->horizontalHeader();
+    QHeaderView* h = form().lineTable->horizontalHeader();
     QApplication::processEvents();
     const QPoint at(h->sectionViewportPosition(0) + 20, h->height() / 2);
     for (Qt::SortOrder expected : {Qt::DescendingOrder, Qt::AscendingOrder}) {
@@ -109,7 +109,7 @@ TEST_F(LineView_, AMouseClickOnTheHeaderSortsAndShowsOurDirection) {
 
 TEST_F(LineView_, HeaderClicksFlipTheDirectionOnEveryClick) {
     startWithBands();
-    QHeaderView* h = form().vt1->horizontalHeader();
+    QHeaderView* h = form().lineTable->horizontalHeader();
     struct Step {
         int column;
         Qt::SortOrder direction;
@@ -137,7 +137,7 @@ TEST_F(LineView_, HeaderClicksFlipTheDirectionOnEveryClick) {
 
 TEST_F(LineView_, ClickingARowPicksItsLineInTheSelector) {
     startWithBands();
-    QTableView* v = form().vt1;
+    QTableView* v = form().lineTable;
     v->viewport()->resize(v->viewport()->size());
     QApplication::processEvents();
 
@@ -146,8 +146,8 @@ TEST_F(LineView_, ClickingARowPicksItsLineInTheSelector) {
     mouse(QEvent::MouseButtonPress, at);
     mouse(QEvent::MouseButtonRelease, at);
     QApplication::processEvents();
-    EXPECT_EQ(form().IPAddrTxt->currentText(), QStringLiteral("中线"));
-    EXPECT_EQ(form().linelabel->text(), QStringLiteral("当前节点：中线"));
+    EXPECT_EQ(form().lineCombo->currentText(), QStringLiteral("中线"));
+    EXPECT_EQ(form().lineLabel->text(), QStringLiteral("当前节点：中线"));
 
     // A right click, through the window system, opens the popup and leaves the focus.
     const QPoint other = v->visualRect(indexOf(QStringLiteral("快线"))).center();
@@ -156,39 +156,39 @@ TEST_F(LineView_, ClickingARowPicksItsLineInTheSelector) {
                       v->viewport()->mapTo(&form(), other));
     QApplication::processEvents();
     EXPECT_EQ(popup.count(), 1);
-    form().linemenu->hide();
+    form().lineMenu->hide();
     EXPECT_EQ(view().focusedNode()->name, QStringLiteral("中线"));
-    EXPECT_EQ(form().IPAddrTxt->currentText(), QStringLiteral("中线"));
+    EXPECT_EQ(form().lineCombo->currentText(), QStringLiteral("中线"));
 
     // Double click does the same and nothing more.
     int connects = 0;
     view().onConnect = [&] { ++connects; };
     focus(QStringLiteral("慢线"));
-    view().vt1DblClick();
-    EXPECT_EQ(form().IPAddrTxt->currentText(), QStringLiteral("慢线"));
+    view().onLineDoubleClicked();
+    EXPECT_EQ(form().lineCombo->currentText(), QStringLiteral("慢线"));
     EXPECT_EQ(connects, 0);
 
     // The selector matches names without regard to case; a name it lacks leaves it empty.
-    form().IPAddrTxt->addItem(QStringLiteral("HK-Fast"));
+    form().lineCombo->addItem(QStringLiteral("HK-Fast"));
     row(QStringLiteral("很慢"))->name = QStringLiteral("hk-fast");
     focus(QStringLiteral("hk-fast"));
-    view().vt1Click();
-    EXPECT_EQ(form().IPAddrTxt->currentText(), QStringLiteral("HK-Fast"));
+    view().onLineClicked();
+    EXPECT_EQ(form().lineCombo->currentText(), QStringLiteral("HK-Fast"));
     row(QStringLiteral("hk-fast"))->name = QStringLiteral("不在列表");
     focus(QStringLiteral("不在列表"));
-    view().vt1Click();
-    EXPECT_EQ(form().IPAddrTxt->currentIndex(), -1);
-    EXPECT_EQ(form().linelabel->text(), QStringLiteral("当前节点："));
+    view().onLineClicked();
+    EXPECT_EQ(form().lineCombo->currentIndex(), -1);
+    EXPECT_EQ(form().lineLabel->text(), QStringLiteral("当前节点："));
 
     // No focused row: the first line, the label unchanged.
     state.ui.language = Language::English;
-    form().vt1->setCurrentIndex({});
-    view().vt1Click();
-    EXPECT_EQ(form().IPAddrTxt->currentIndex(), 0);
-    EXPECT_EQ(form().linelabel->text(), QStringLiteral("当前节点："));
+    form().lineTable->setCurrentIndex({});
+    view().onLineClicked();
+    EXPECT_EQ(form().lineCombo->currentIndex(), 0);
+    EXPECT_EQ(form().lineLabel->text(), QStringLiteral("当前节点："));
     focus(QStringLiteral("快线"));
-    view().vt1Click();
-    EXPECT_EQ(form().linelabel->text(), QStringLiteral("Line:快线"));
+    view().onLineClicked();
+    EXPECT_EQ(form().lineLabel->text(), QStringLiteral("Line:快线"));
 }
 
 TEST_F(LineView_, TheFocusedRowIsSettableAndStaysWithItsLineThroughASort) {
@@ -209,16 +209,16 @@ TEST_F(LineView_, PopupItemsTestConnectAndCopyTheSelectorsLine) {
     int tests = 0, connects = 0;
     view().onSpeedTest = [&] { ++tests; };
     app->shell().seams().connect = [&] { ++connects; };
-    view().N17->trigger();
-    view().N18->trigger();
+    view().speedTestLineAction->trigger();
+    view().connectLineAction->trigger();
     EXPECT_EQ(tests, 1);
     EXPECT_EQ(connects, 1);
 
-    form().IPAddrTxt->setCurrentIndex(1);
-    view().N19->trigger();
+    form().lineCombo->setCurrentIndex(1);
+    view().copyLineNameAction->trigger();
     EXPECT_EQ(sim.dialogs.clipboardText(), QStringLiteral("上海02"));
-    form().IPAddrTxt->clear();
-    view().N19->trigger();
+    form().lineCombo->clear();
+    view().copyLineNameAction->trigger();
     EXPECT_EQ(sim.dialogs.clipboardText(), QString());
 }
 
@@ -279,7 +279,7 @@ TEST_F(LineView_, ProbeResultsArriveAsQueuedUpdatesOnTheUiThread) {
     const LineNode old = view().lines().back();
     std::thread late([&] { model().postDelay(old, QStringLiteral("120")); });
     late.join();
-    choose(form().AreaTxt2, 1);
+    choose(form().areaCombo, 1);
     QApplication::processEvents();
     EXPECT_EQ(old->delay, QStringLiteral("120"));
 }
@@ -289,8 +289,8 @@ TEST_F(LineView_, RowsArePaintedInTheirDelayBandAcrossTheWholeRow) {
     startWithBands();
     focus(QStringLiteral("未测"));
     QApplication::processEvents();
-    const QImage img = form().vt1->viewport()->grab().toImage();
-    QHeaderView* h = form().vt1->horizontalHeader();
+    const QImage img = form().lineTable->viewport()->grab().toImage();
+    QHeaderView* h = form().lineTable->horizontalHeader();
     const std::pair<const char*, QColor> expected[] = {
         {"快线", QColor(0xAA, 0xFF, 0x9B)}, {"边界200", QColor(0xAA, 0xFF, 0x9B)},
         {"中线", QColor(0xC8, 0xFF, 0x96)}, {"慢线", QColor(0xE1, 0xFF, 0x8C)},
@@ -302,7 +302,7 @@ TEST_F(LineView_, RowsArePaintedInTheirDelayBandAcrossTheWholeRow) {
         for (int column : {0, 3}) {
             SCOPED_TRACE(std::string(name) + " column " + std::to_string(column));
             const int x = h->sectionViewportPosition(column) + h->sectionSize(column) - 3;
-            const int y = form().vt1->visualRect(indexOf(QString::fromUtf8(name))).top() + 3;
+            const int y = form().lineTable->visualRect(indexOf(QString::fromUtf8(name))).top() + 3;
             EXPECT_EQ(img.pixelColor(QPoint(x, y) * dpr), colour);
         }
     }
@@ -313,7 +313,7 @@ TEST_F(LineView_, ScreenshotOfTheMainWindow) {
     startWithBands();
     view().sort();
     focus(QStringLiteral("中线"));
-    view().vt1Click();
+    view().onLineClicked();
     QApplication::processEvents();
     const QString dir = QStringLiteral(ZENRUN_BUILD_DIR "/screenshots");
     QDir().mkpath(dir);

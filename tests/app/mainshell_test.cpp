@@ -28,7 +28,7 @@ struct ShellFixture : ::testing::Test {
     ClientState state;
     QStringList trace;
     std::optional<int> exitCode;
-    std::unique_ptr<Tfrmmain> form;
+    std::unique_ptr<MainWindow> form;
     std::unique_ptr<MainShell> shell;
 
     MainShell::Seams recordingSeams() {
@@ -64,13 +64,13 @@ struct ShellFixture : ::testing::Test {
 
     void build(MainShell::Seams seams) {
         state.ui.programFolder = QStringLiteral("/opt/zenrun/");
-        form = std::make_unique<Tfrmmain>(sim.clock);
+        form = std::make_unique<MainWindow>(sim.clock);
         shell = std::make_unique<MainShell>(
             state.account, state.codes, state.ui, state.lines, state.link, sim.platform, *form,
             std::move(seams),
             MainShell::PageHosts{QStringLiteral("acct.test"), QStringLiteral("pages.test"),
                                  QStringLiteral("help.test")});
-        shell->FormCreate();
+        shell->onCreated();
     }
     void build() { build(recordingSeams()); }
 
@@ -85,20 +85,20 @@ TEST_F(ShellFixture, FirstShowRunsOnceAndNotAgainAfterARestoreFromTheTray) {
     state.codes.userCode = md5hex(QStringLiteral("u"));
     state.codes.passCode = md5hex(QStringLiteral("p"));
     state.account.serverHost = QStringLiteral("127.0.0.1:9000");
-    form->IPAddrTxt->addItem(QStringLiteral("上海1"));
+    form->lineCombo->addItem(QStringLiteral("上海1"));
     trace.clear();
 
     showAndSettle();
     EXPECT_EQ(trace, QStringList({"restoreLastLine", "applyRouteMode", "captureLocalDns"}));
     EXPECT_EQ(state.ui.firstShow, FirstShow::Done);
-    EXPECT_FALSE(form->mainshow->enabled());
+    EXPECT_FALSE(form->firstShowTimer->enabled());
     const FirstShowCodes codes = firstshowcodes(state.codes.userCode, state.codes.passCode);
     EXPECT_EQ(state.codes.chainCode1, codes.chaincode1);
     EXPECT_EQ(state.codes.upCode, codes.upcode);
-    EXPECT_EQ(form->linelabel->text(), QStringLiteral("当前节点：上海1"));
-    EXPECT_EQ(form->web1->currentUrl(),
+    EXPECT_EQ(form->lineLabel->text(), QStringLiteral("当前节点：上海1"));
+    EXPECT_EQ(form->bannerPane->currentUrl(),
               QStringLiteral("http://127.0.0.1:9000/kivclient11/maintop.htm"));
-    EXPECT_EQ(form->web2->currentUrl(),
+    EXPECT_EQ(form->noticePane->currentUrl(),
               QStringLiteral("http://127.0.0.1:9000/kivclient11/news.htm"));
 
     // Minimise to the tray and come back: a new show event, but nothing runs again.
@@ -124,14 +124,14 @@ TEST_F(ShellFixture, AFailingFirstShowStepSkipsOnlyItself) {
     seams.applyRouteMode = [] { throw std::runtime_error("no route list"); };
     build(std::move(seams));
     state.ui.language = Language::English;
-    form->IPAddrTxt->addItem(QStringLiteral("HK-1"));
+    form->lineCombo->addItem(QStringLiteral("HK-1"));
     trace.clear();
 
     showAndSettle();
     EXPECT_EQ(trace, QStringList({"selectFirstArea", "captureLocalDns"}));
     EXPECT_FALSE(state.codes.chainCode1.isEmpty());
-    EXPECT_EQ(form->linelabel->text(), QStringLiteral("Line:HK-1"));
-    EXPECT_FALSE(form->web2->currentUrl().isEmpty());
+    EXPECT_EQ(form->lineLabel->text(), QStringLiteral("Line:HK-1"));
+    EXPECT_FALSE(form->noticePane->currentUrl().isEmpty());
     EXPECT_EQ(state.ui.firstShow, FirstShow::Done);
 }
 
@@ -141,8 +141,8 @@ TEST_F(ShellFixture, RouteSelectorFollowsTheProbeFlag) {
         state.account.routesEnabled = QByteArray(flag) == "2";
         build();
         showAndSettle();
-        EXPECT_EQ(form->routetype->isVisible(), visible) << flag;
-        EXPECT_EQ(form->sLabel5->isVisible(), visible) << flag;
+        EXPECT_EQ(form->routeModeCombo->isVisible(), visible) << flag;
+        EXPECT_EQ(form->routeModeCaption->isVisible(), visible) << flag;
     }
 }
 
@@ -180,7 +180,7 @@ TEST_F(ShellFixture, TrayExitWhileConnectedDisconnectsThenClosesWithoutAsking) {
     state.link.connected = true;
     trace.clear();
 
-    form->N7->trigger();
+    form->trayExitAction->trigger();
     EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
     ASSERT_FALSE(trace.isEmpty());
     EXPECT_EQ(trace.front(), QStringLiteral("disconnect"));
@@ -191,14 +191,14 @@ TEST_F(ShellFixture, TrayExitWhileConnectedDisconnectsThenClosesWithoutAsking) {
 TEST_F(ShellFixture, TeardownRunsInOrder) {
     build();
     showAndSettle();
-    ASSERT_TRUE(shell->SetHotKeyClick(0x71));
-    form->AreaTxt2->addItems({QStringLiteral("电信"), QStringLiteral("网通")});
-    form->AreaTxt2->setCurrentIndex(1);
-    form->IPAddrTxt->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
-    form->IPAddrTxt->setCurrentIndex(2);
+    ASSERT_TRUE(shell->registerHotKey(0x71));
+    form->areaCombo->addItems({QStringLiteral("电信"), QStringLiteral("网通")});
+    form->areaCombo->setCurrentIndex(1);
+    form->lineCombo->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    form->lineCombo->setCurrentIndex(2);
     state.lines.pinging = true;
     state.link.routesAdded = true;
-    form->RzTrayIcon1->setVisible(true);
+    form->trayIcon->setVisible(true);
     trace.clear();
 
     form->close();
@@ -213,7 +213,7 @@ TEST_F(ShellFixture, TeardownRunsInOrder) {
               QStringLiteral("2"));
     EXPECT_TRUE(sim.hotkeys.registered().isEmpty());
     EXPECT_FALSE(state.lines.pinging);
-    EXPECT_FALSE(form->RzTrayIcon1->isVisible());
+    EXPECT_FALSE(form->trayIcon->isVisible());
     EXPECT_EQ(sim.shell.deleted,
               QStringList({"/opt/zenrun/delroute.bat", "/opt/zenrun/route.bat"}));
     EXPECT_EQ(exitCode, 0);
@@ -233,7 +233,7 @@ TEST_F(ShellFixture, TeardownLeavesRoutesAloneWhenNoneWereAddedAndSurvivesARegis
 
 TEST_F(ShellFixture, HotKeyPressRunsOneClickLineChange) {
     build();
-    ASSERT_TRUE(shell->SetHotKeyClick(0x7A));  // F11
+    ASSERT_TRUE(shell->registerHotKey(0x7A));  // F11
     EXPECT_EQ(state.ui.hotKeyId, 0);           // first atom 0xC000 minus 0xC000
     trace.clear();
     EXPECT_TRUE(sim.hotkeys.press(0x7A));
@@ -247,12 +247,14 @@ TEST_F(ShellFixture, AboutBoxAndPagesFollowTheLanguage) {
     build();
     for (const auto& [lang, caption] : {std::pair{0, "关于"}, {1, "关于"}, {2, "About"}}) {
         state.ui.language = languageFromIndex(lang);
-        form->N8->trigger();
+        form->trayAboutAction->trigger();
         EXPECT_EQ(sim.dialogs.boxes.back().caption, QString::fromUtf8(caption));
         EXPECT_EQ(sim.dialogs.boxes.back().text, QStringLiteral("Zenrun 11.0"));
         EXPECT_EQ(sim.dialogs.boxes.back().buttons, MsgButtons::Ok);
     }
-    for (QAction* page : {form->N10, form->V1, form->A1, form->N12, form->N13}) page->trigger();
+    for (QAction* page : {form->loginHistoryAction, form->tutorialAction, form->faqAction,
+                          form->userNoticeAction, form->newsAction})
+        page->trigger();
     EXPECT_EQ(sim.shell.opened,
               QStringList({"http://acct.test/vpnadmin/useradmin/",
                            "http://pages.test/qoclient162/help.htm", "http://help.test/help/",
@@ -268,7 +270,7 @@ TEST(ClientStart, AFailedLoginClosesTheMainWindowWithoutSavingAnything) {
     app.seams().exitProcess = [&](int code) { exitCode = code; };
     // The login window is rejected (closed by the user) without a login.
     EXPECT_FALSE(app.start());
-    EXPECT_EQ(sim.dialogs.modalsShown, QStringList({"frmlogin"}));
+    EXPECT_EQ(sim.dialogs.modalsShown, QStringList({"LoginWindow"}));
     EXPECT_EQ(exitCode, 0);
     EXPECT_FALSE(app.mainForm().isVisible());
     EXPECT_FALSE(sim.registry.keyExists(Hive::LocalMachine, QStringLiteral("SOFTWARE\\ravadeviz")));
@@ -276,29 +278,29 @@ TEST(ClientStart, AFailedLoginClosesTheMainWindowWithoutSavingAnything) {
 
 TEST(MainWindow, HasTheFixedClientAreaAndEveryTimerDisabled) {
     SimClock clock;
-    Tfrmmain form(clock);
+    MainWindow form(clock);
     EXPECT_EQ(form.centralWidget()->size(), QSize(690, 488));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Zenrun 11.0"));
     const std::pair<Timer*, int> timers[] = {
-        {form.mainshow.get(), 1000},        {form.Timer1.get(), 2000},
-        {form.Timer2.get(), 1000},          {form.rast12.get(), 4000},
-        {form.statuscheck.get(), 218000},   {form.dialupcheck.get(), 13000},
-        {form.dialupstatus.get(), 1000},    {form.autodialstatus.get(), 20000},
-        {form.autochangeline.get(), 30000}, {form.onechangetime.get(), 15000},
-        {form.vercheck.get(), 15000}};
+        {form.firstShowTimer.get(), 1000},       {form.sweepRefreshTimer.get(), 2000},
+        {form.linkNoticeTimer.get(), 1000},      {form.trafficTimer.get(), 4000},
+        {form.statusReportTimer.get(), 218000},  {form.dialCheckTimer.get(), 13000},
+        {form.dialStatusTimer.get(), 1000},      {form.redialTimer.get(), 20000},
+        {form.lineRotationTimer.get(), 30000},   {form.changeLineTimer.get(), 15000},
+        {form.versionReminderTimer.get(), 15000}};
     for (const auto& [t, interval] : timers) {
         EXPECT_EQ(t->interval(), interval);
         EXPECT_FALSE(t->enabled());
     }
     // Menu items that are designed hidden stay hidden.
-    EXPECT_FALSE(form.N10->isVisible());
-    EXPECT_FALSE(form.H1->menuAction()->isVisible());
-    EXPECT_FALSE(form.L2TPQ1->isVisible());
-    EXPECT_FALSE(form.onechangeline->isVisible());
-    EXPECT_FALSE(form.N5->isVisible());
-    EXPECT_FALSE(form.N6->isVisible());
-    EXPECT_TRUE(form.N14->isVisible());
-    EXPECT_FALSE(form.com_game->isEnabled());
+    EXPECT_FALSE(form.loginHistoryAction->isVisible());
+    EXPECT_FALSE(form.helpMenu->menuAction()->isVisible());
+    EXPECT_FALSE(form.forceL2tpAction->isVisible());
+    EXPECT_FALSE(form.changeLineAction->isVisible());
+    EXPECT_FALSE(form.trayConnectAction->isVisible());
+    EXPECT_FALSE(form.trayDisconnectAction->isVisible());
+    EXPECT_TRUE(form.refreshLinesAction->isVisible());
+    EXPECT_FALSE(form.routeListCombo->isEnabled());
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 #include <QTemporaryDir>
 
 #include "linefixture.h"
+#include "platform/factory/platformfactory.h"
 #include "platform/hotkeyreport.h"
 #include "platform/os/desktop/portalhotkeys.h"
-#include "platform/factory/platformfactory.h"
 #include "platform/registry.h"
 #include "privatebus.h"
 #include "session/linkactions.h"
@@ -210,7 +210,7 @@ TEST_F(ClientWithPortal, TheStoredKeyIsBoundAtStartAndAPressChangesTheLineOnce) 
     LinkActions& a = app->linkActions();
     a.disconnect2 = [&] { trace << QStringLiteral("disconnect2"); };
     a.reconnect2 = [&] {
-        trace << QStringLiteral("reconnect2 ") + form().IPAddrTxt->currentText();
+        trace << QStringLiteral("reconnect2 ") + form().lineCombo->currentText();
     };
     view().setFocusedNode(view().lines().front());
     portal.press();

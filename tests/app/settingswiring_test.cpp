@@ -5,7 +5,7 @@
 #include <QRadioButton>
 
 #include "linefixture.h"
-#include "settings/settingsform.h"
+#include "settings/settingsdialog.h"
 
 using namespace zenrun;
 using namespace zenrun::testing;
@@ -30,19 +30,19 @@ TEST_F(ClientFixture, SettingsApplyAtStartAndOpenFromMenuAndTray) {
     EXPECT_TRUE(state.options.minimizeToTray);
     EXPECT_EQ(sim.hotkeys.registered().values(), QList<std::uint32_t>{0x78});
     sim.dialogs.queueModal([](QDialog& d) {
-        auto& f = static_cast<TForm7&>(d);
+        auto& f = static_cast<SettingsDialog&>(d);
         f.show();
-        f.shortcutname->setEditText(QStringLiteral("F8"));
-        f.sRadioButton3->setChecked(true);
-        f.sButton1->click();
+        f.hotKeyCombo->setEditText(QStringLiteral("F8"));
+        f.dnsGoogleRadio->setChecked(true);
+        f.confirmButton->click();
         return f.result();
     });
-    form().N15->trigger();
-    EXPECT_EQ(sim.dialogs.modalsShown.last(), QStringLiteral("Form7"));
+    form().settingsAction->trigger();
+    EXPECT_EQ(sim.dialogs.modalsShown.last(), QStringLiteral("SettingsDialog"));
     EXPECT_EQ(sim.hotkeys.registered().values(), QList<std::uint32_t>{0x77});
     EXPECT_EQ(sim.dns.writes().size(), 1);
     sim.dialogs.queueModal([](QDialog& d) { return d.result(); });
-    form().N16->trigger();
+    form().traySettingsAction->trigger();
     EXPECT_EQ(sim.dialogs.modalsShown.size(), 2);
-    EXPECT_EQ(sim.dialogs.modalsShown.last(), QStringLiteral("Form7"));
+    EXPECT_EQ(sim.dialogs.modalsShown.last(), QStringLiteral("SettingsDialog"));
 }

@@ -27,10 +27,10 @@ constexpr qint64 kSecond = 1000;
 constexpr qint64 kMinute = 60 * kSecond;
 constexpr qint64 kHour = 60 * kMinute;
 constexpr qint64 kDay = 24 * kHour;
-constexpr qint64 kReportMs = 218 * kSecond;       // statuscheck
-constexpr qint64 kRotationMs = 30 * kMinute;      // autochangeline: acltime + 10 s
+constexpr qint64 kReportMs = 218 * kSecond;       // statusReportTimer
+constexpr qint64 kRotationMs = 30 * kMinute;      // lineRotationTimer: autoChangeEdit + 10 s
 constexpr qint64 kRotationDialMs = 3 * kSecond;   // its waits: 1 s before the hang-up, 2 s after
-constexpr qint64 kRedialWithinMs = 20 * kSecond;  // autodialstatus, at the latest
+constexpr qint64 kRedialWithinMs = 20 * kSecond;  // redialTimer, at the latest
 constexpr qint64 kBackWithinMs = 25 * kSecond;    // a redial, or a rotation's dial, is up
 constexpr qint64 kChunkMs = 10 * kSecond;         // the real event loop runs between chunks
 // The test runs with the C library's per-thread caches off (see CMakeLists.txt): it would
@@ -88,9 +88,9 @@ struct Soak : ClientFixture {
         state.options.redialEnabled = true;
         state.options.redialInterval = std::chrono::seconds(kRedialWithinMs / kSecond);
         // The instant the client itself takes the link for up: the dial monitor's tick.
-        form().dialupstatus->setHandler([this] {
+        form().dialStatusTimer->setHandler([this] {
             const bool was = state.link.connected;
-            app->dialMonitor().dialupstatusTimer();
+            app->dialMonitor().onDialStatusTick();
             if (!was && state.link.connected)
                 timeline.add(sim.clock.elapsedMs(), Timeline::LinkUp, state.link.handle);
         });
@@ -178,14 +178,14 @@ struct Soak : ClientFixture {
     }
 
     void startSpeedTest() {
-        // btn_speed is disabled while a link is up; its handler is what a click runs.
-        app->speedTest().btn_speedClick();
+        // batchSpeedTestButton is disabled while a link is up; its handler is what a click runs.
+        app->speedTest().onBatchSpeedTestClicked();
         EXPECT_TRUE(state.lines.pinging) << "at " << now() << " ms";
     }
 
     void stopSpeedTest() {
         SpeedTest& test = app->speedTest();
-        if (form().btn_speed->text() != test.stopCaption()) {
+        if (form().batchSpeedTestButton->text() != test.stopCaption()) {
             ++speedTestsEnded;  // a link-up ended it (the post-connect watcher)
             return;
         }
@@ -198,14 +198,14 @@ struct Soak : ClientFixture {
             return true;
         });
         EXPECT_TRUE(measured) << "speed test at " << now() << " ms measured not every line";
-        test.btn_speedClick();
+        test.onBatchSpeedTestClicked();
         EXPECT_FALSE(state.lines.pinging);
         ++speedTests;
     }
 
     void refreshLines() {
-        ASSERT_TRUE(form().N14->isEnabled());
-        form().N14->trigger();
+        ASSERT_TRUE(form().refreshLinesAction->isEnabled());
+        form().refreshLinesAction->trigger();
     }
 
     // Runs the clock to `ms`, with the real event loop between chunks (the speed test's
@@ -236,7 +236,7 @@ TEST_F(Soak, ADayConnectedKeepsItsTimersAndDoesNotGrow) {
         steps.push_back({hour + kHour, [this] { sample(); }});
     }
 
-    form().btn_conn->click();
+    form().connectButton->click();
     dropper->setEnabled(true);
     runTo(t0 + 5 * kSecond);
     ASSERT_TRUE(state.link.connected);

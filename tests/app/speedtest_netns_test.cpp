@@ -234,7 +234,7 @@ struct BatchNetns : ClientFixture {
             if (a.address == address) return a.ns;
         return -1;
     }
-    void toggle() { form().btn_speed->click(); }
+    void toggle() { form().batchSpeedTestButton->click(); }
 };
 
 TEST_F(BatchNetns, DelaysAreNinetyPercentOfTheRoundTripAndASilentLineIsUnknown) {
@@ -244,7 +244,7 @@ TEST_F(BatchNetns, DelaysAreNinetyPercentOfTheRoundTripAndASilentLineIsUnknown) 
     for (const auto& [address, ms] : delays) order << address;
     if (!setUp(delays, order)) GTEST_SKIP() << (ns ? ns->unusable() : QString()).toStdString();
     state.ui.language = Language::English;
-    form().btn_speed->setText(app->speedTest().startCaption());
+    form().batchSpeedTestButton->setText(app->speedTest().startCaption());
     const LineNode silent = row(QStringLiteral("10.200.0.9"));
     toggle();
     ASSERT_TRUE(waitFor([&] { return silent->losttimes >= 2; }, 20000));

@@ -21,7 +21,7 @@
 #include "linefixture.h"
 #include "lines/linkwatcher.h"
 #include "lines/singletest.h"
-#include "lines/speedtestform.h"
+#include "lines/speedtestdialog.h"
 
 using namespace zenrun;
 using namespace zenrun::testing;
@@ -32,8 +32,8 @@ struct SpeedTest_ : ClientFixture {
     void TearDown() override { sim.icmp.releaseAll(); }
     SpeedTest& batch() { return app->speedTest(); }
     SingleTest& single() { return app->singleTest(); }
-    TForm1& dialog() { return app->speedForm(); }
-    QPushButton* btn() { return form().btn_speed; }
+    SpeedTestDialog& dialog() { return app->speedForm(); }
+    QPushButton* btn() { return form().batchSpeedTestButton; }
     int requestsTo(const QString& address) {
         int n = 0;
         for (const auto& r : sim.icmp.requests()) n += r.address == address;
@@ -41,8 +41,8 @@ struct SpeedTest_ : ClientFixture {
     }
     QStringList listed() {
         QStringList out;
-        for (int i = 0; i < dialog().ListBox1->count(); ++i)
-            out << dialog().ListBox1->item(i)->text();
+        for (int i = 0; i < dialog().replyList->count(); ++i)
+            out << dialog().replyList->item(i)->text();
         return out;
     }
     void setLanguage(int langindex) {
@@ -66,26 +66,27 @@ TEST_F(SpeedTest_, ToggleCaptionsTimerAndPingingInEveryLanguage) {
         btn()->click();
         EXPECT_TRUE(state.lines.pinging);
         EXPECT_EQ(btn()->text(), QString::fromUtf8(c.stopCaption));
-        EXPECT_TRUE(form().Timer1->enabled());
+        EXPECT_TRUE(form().sweepRefreshTimer->enabled());
         btn()->click();
         EXPECT_FALSE(state.lines.pinging);
         EXPECT_EQ(btn()->text(), QString::fromUtf8(c.startCaption));
-        EXPECT_FALSE(form().Timer1->enabled());
+        EXPECT_FALSE(form().sweepRefreshTimer->enabled());
     }
     // The sweep leaves the pool status as it found it.
-    EXPECT_TRUE(waitFor([&] { return form().lbl_info->text() == QLatin1String("PNA/PNA"); }));
+    EXPECT_TRUE(
+        waitFor([&] { return form().poolStatusLabel->text() == QLatin1String("PNA/PNA"); }));
 }
 
 TEST_F(SpeedTest_, AnEmptyLineSelectorOnlyTakesTheFocus) {
     start();
     form().show();
-    form().IPAddrTxt->setCurrentIndex(-1);
-    form().btn_speed->setFocus();
+    form().lineCombo->setCurrentIndex(-1);
+    form().batchSpeedTestButton->setFocus();
     btn()->click();
     EXPECT_FALSE(state.lines.pinging);
     EXPECT_EQ(btn()->text(), QStringLiteral("批量测速"));
-    EXPECT_FALSE(form().Timer1->enabled());
-    EXPECT_TRUE(form().focusWidget() == form().IPAddrTxt);
+    EXPECT_FALSE(form().sweepRefreshTimer->enabled());
+    EXPECT_TRUE(form().focusWidget() == form().lineCombo);
     EXPECT_TRUE(sim.icmp.requests().isEmpty());
 }
 
@@ -115,13 +116,13 @@ TEST_F(SpeedTest_, ResultsBecomeDelaysOrTheFailureTextAndTheListIsResortedEveryT
     EXPECT_EQ(row(QStringLiteral("上海02"))->delay, QStringLiteral("0"));
     EXPECT_EQ(row(QStringLiteral("杭州11"))->delay, QStringLiteral("禁ping"));
     EXPECT_EQ(row(QStringLiteral("上海01"))->losttimes, 0);
-    // Each pass ends in a re-sort; Timer1 sorts in between.
+    // Each pass ends in a re-sort; sweepRefreshTimer sorts in between.
     EXPECT_EQ(rows(), (QStringList{"上海02", "上海01", "杭州11"}));
     model().setDelay(row(QStringLiteral("杭州11")), QStringLiteral("-5"));
     sim.clock.advance(2000);
     EXPECT_EQ(rows().first(), QStringLiteral("杭州11"));
-    EXPECT_TRUE(form().lbl_info->text().endsWith(QLatin1String("/10")))
-        << form().lbl_info->text().toStdString();
+    EXPECT_TRUE(form().poolStatusLabel->text().endsWith(QLatin1String("/10")))
+        << form().poolStatusLabel->text().toStdString();
     btn()->click();
 
     for (const auto& r : sim.icmp.requests()) {
@@ -239,9 +240,9 @@ TEST_F(SpeedTest_, AreaChangesAndSearchesAreRefusedWhileTesting) {
     sim.icmp.hold(QStringLiteral("10.1.0.1"));
     btn()->click();
     const QStringList before = rows();
-    choose(form().AreaTxt2, 1);
-    form().linenametxt->setText(QStringLiteral("广州"));
-    form().linenamesearch->click();
+    choose(form().areaCombo, 1);
+    form().lineSearchEdit->setText(QStringLiteral("广州"));
+    form().lineSearchButton->click();
     EXPECT_EQ(rows(), before);
     ASSERT_EQ(sim.dialogs.boxes.size(), 2);
     EXPECT_EQ(sim.dialogs.boxes[0].text, QStringLiteral("请先关闭测速"));
@@ -254,11 +255,11 @@ TEST_F(SpeedTest_, AreaChangesAndSearchesAreRefusedWhileTesting) {
 TEST_F(SpeedTest_, SevenRequestsGiveSevenLinesByName) {
     start();
     sim.icmp.setRtt(QStringLiteral("10.1.0.1"), 0);
-    form().cesu->click();
+    form().speedTestButton->click();
     EXPECT_TRUE(dialog().isVisible());
     EXPECT_EQ(dialog().pos(), form().pos() + QPoint(300, 20));
     EXPECT_EQ(listed(), QStringList(7, QStringLiteral("上海01:  time<1 ms")));
-    EXPECT_TRUE(form().cesu->isEnabled());
+    EXPECT_TRUE(form().speedTestButton->isEnabled());
     const auto requests = sim.icmp.requests();
     ASSERT_EQ(requests.size(), 7);
     EXPECT_EQ(requests[0].address, QStringLiteral("10.1.0.1"));
@@ -275,13 +276,13 @@ TEST_F(SpeedTest_, AnswerLines) {
     for (const Case& c : {Case{0, "上海01:  time<1 ms"}, Case{1, "上海01:  time=1 ms"},
                           Case{23, "上海01:  time=23 ms"}, Case{999, "上海01:  time=999 ms"},
                           Case{1000, "Request timed out."}, Case{4000, "Request timed out."}}) {
-        dialog().ListBox1->clear();
-        single().ICMPReply(c.rtt);
+        dialog().replyList->clear();
+        single().onEchoReply(c.rtt);
         EXPECT_EQ(listed(), QStringList{QString::fromUtf8(c.line)}) << c.rtt;
     }
     // A silent line times out in every request.
-    dialog().ListBox1->clear();
-    form().cesu->click();
+    dialog().replyList->clear();
+    form().speedTestButton->click();
     EXPECT_EQ(listed(), QStringList(7, QStringLiteral("Request timed out.")));
 }
 
@@ -294,18 +295,18 @@ TEST_F(SpeedTest_, TheWindowStaysResponsiveAndCesuDisabledDuringTheSeries) {
     QTimer::singleShot(50, [&] {
         // The first request waits; the window handles this timer meanwhile. The user picks
         // another line: later answers carry its name, the requests still go to the first.
-        seenDisabled = !form().cesu->isEnabled();
-        picked = form().IPAddrTxt->findText(QStringLiteral("上海02"));
-        form().IPAddrTxt->setCurrentIndex(picked);
+        seenDisabled = !form().speedTestButton->isEnabled();
+        picked = form().lineCombo->findText(QStringLiteral("上海02"));
+        form().lineCombo->setCurrentIndex(picked);
         // A second series from the popup or the retry button waits for this one.
-        view().N17->trigger();
-        dialog().Button1->click();
+        view().speedTestLineAction->trigger();
+        dialog().retryButton->click();
         sim.icmp.releaseAll();
     });
-    form().cesu->click();
+    form().speedTestButton->click();
     EXPECT_TRUE(seenDisabled);
     EXPECT_GE(picked, 0);
-    EXPECT_TRUE(form().cesu->isEnabled());
+    EXPECT_TRUE(form().speedTestButton->isEnabled());
     EXPECT_EQ(listed(), QStringList(7, QStringLiteral("上海02:  time=12 ms")));
     EXPECT_EQ(requestsTo(QStringLiteral("10.1.0.1")), 7);
     EXPECT_EQ(sim.icmp.requests().size(), 7);
@@ -316,28 +317,28 @@ TEST_F(SpeedTest_, GuardsOfTheSingleLineTest) {
     form().show();
     // The placeholder, in any case, and an empty selector: only the focus moves.
     for (const QString& text : {QStringLiteral("选择服务器"), QStringLiteral("  ")}) {
-        form().IPAddrTxt->setEditable(true);
-        form().IPAddrTxt->setEditText(text);
-        form().cesu->setFocus();
-        form().cesu->click();
-        EXPECT_TRUE(form().focusWidget() == form().IPAddrTxt);
+        form().lineCombo->setEditable(true);
+        form().lineCombo->setEditText(text);
+        form().speedTestButton->setFocus();
+        form().speedTestButton->click();
+        EXPECT_TRUE(form().focusWidget() == form().lineCombo);
         EXPECT_FALSE(dialog().isVisible());
     }
     // A line the list does not hold: the message, no dialog, no request.
-    form().IPAddrTxt->setEditText(QStringLiteral("不存在"));
-    form().cesu->click();
+    form().lineCombo->setEditText(QStringLiteral("不存在"));
+    form().speedTestButton->click();
     ASSERT_EQ(sim.dialogs.boxes.size(), 1);
     EXPECT_EQ(sim.dialogs.boxes[0].text, QStringLiteral("发生错误，请关闭程序再重新运行"));
     EXPECT_FALSE(dialog().isVisible());
     EXPECT_TRUE(sim.icmp.requests().isEmpty());
-    // An address that cannot be used ends the series without a line; cesu comes back.
-    form().IPAddrTxt->setEditable(false);
-    form().IPAddrTxt->setCurrentIndex(0);
+    // An address that cannot be used ends the series without a line; speedTestButton comes back.
+    form().lineCombo->setEditable(false);
+    form().lineCombo->setCurrentIndex(0);
     sim.icmp.setUnusable(QStringLiteral("10.1.0.1"));
-    form().cesu->click();
+    form().speedTestButton->click();
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_EQ(sim.icmp.requests().size(), 1);
-    EXPECT_TRUE(form().cesu->isEnabled());
+    EXPECT_TRUE(form().speedTestButton->isEnabled());
 }
 
 TEST_F(SpeedTest_, DialogTextsAndRetryTestTheLineNowChosen) {
@@ -351,13 +352,13 @@ TEST_F(SpeedTest_, DialogTextsAndRetryTestTheLineNowChosen) {
     for (const Case& c : {Case{1, "速度测试", "重新测试"}, Case{2, "Test Speed", "Retry Test"},
                           Case{3, "速度測試", "重新測試"}}) {
         state.ui.language = languageFromIndex(c.lang);
-        form().cesu->click();
+        form().speedTestButton->click();
         EXPECT_EQ(dialog().windowTitle(), QString::fromUtf8(c.caption));
-        EXPECT_EQ(dialog().Button1->text(), QString::fromUtf8(c.button));
+        EXPECT_EQ(dialog().retryButton->text(), QString::fromUtf8(c.button));
         dialog().hide();
     }
-    form().IPAddrTxt->setCurrentIndex(form().IPAddrTxt->findText(QStringLiteral("上海02")));
-    dialog().Button1->click();
+    form().lineCombo->setCurrentIndex(form().lineCombo->findText(QStringLiteral("上海02")));
+    dialog().retryButton->click();
     EXPECT_EQ(listed(), QStringList(7, QStringLiteral("上海02:  time=40 ms")));
 }
 
@@ -370,13 +371,13 @@ TEST_F(SpeedTest_, TheDialogBelongsToTheMainWindowAndComesForwardWhenAskedAgain)
     EXPECT_TRUE(dialog().isWindow());
     EXPECT_EQ(dialog().windowType(), Qt::Dialog);
     sim.icmp.setRtt(QStringLiteral("10.1.0.1"), 5);
-    form().cesu->click();
+    form().speedTestButton->click();
     ASSERT_TRUE(dialog().isVisible());
     dialog().showMinimized();
     form().activateWindow();
     ASSERT_TRUE(waitFor([&] { return form().isActiveWindow(); }));
 
-    form().cesu->click();
+    form().speedTestButton->click();
     EXPECT_FALSE(dialog().isMinimized());
     EXPECT_TRUE(waitFor([&] { return dialog().isActiveWindow(); }));
     EXPECT_EQ(listed(), QStringList(7, QStringLiteral("上海01:  time=5 ms")));
@@ -427,13 +428,13 @@ TEST_F(SpeedTest_, TheSeriesSummaryUnderTheSevenLines) {
          "已发送 = 7，已接收 = 0，丢失 = 7 (100% 丢失)\n"
          "没有应答，无往返时间"},
     };
-    QLabel* summary = dialog().Summary;
+    QLabel* summary = dialog().summaryLabel;
     for (const Case& c : cases) {
         for (int lang : {1, 2, 3}) {
             SCOPED_TRACE(std::string(c.what) + ", language " + std::to_string(lang));
             state.ui.language = languageFromIndex(lang);
             sim.icmp.script(address, c.rtts);
-            form().cesu->click();
+            form().speedTestButton->click();
             // The seven lines stay as they were.
             const QStringList lines = listed();
             ASSERT_EQ(lines.size(), 7);
@@ -453,8 +454,8 @@ TEST_F(SpeedTest_, TheSeriesSummaryUnderTheSevenLines) {
                     << row.toStdString();
             EXPECT_LE(fm.lineSpacing() * rows.size(), summary->contentsRect().height());
             EXPECT_TRUE(dialog().rect().contains(summary->geometry()));
-            EXPECT_FALSE(summary->geometry().intersects(dialog().ListBox1->geometry()));
-            EXPECT_FALSE(summary->geometry().intersects(dialog().Button1->geometry()));
+            EXPECT_FALSE(summary->geometry().intersects(dialog().replyList->geometry()));
+            EXPECT_FALSE(summary->geometry().intersects(dialog().retryButton->geometry()));
         }
     }
     // The last series ran in traditional characters, Taiwan forms.
@@ -462,7 +463,7 @@ TEST_F(SpeedTest_, TheSeriesSummaryUnderTheSevenLines) {
                                               "沒有應答，無往返時間"));
     // A series that could send nothing has nothing to sum up, and the last summary goes.
     sim.icmp.setUnusable(address);
-    form().cesu->click();
+    form().speedTestButton->click();
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_TRUE(summary->text().isEmpty());
 }
@@ -491,23 +492,23 @@ TEST_F(SpeedTest_, WatcherWaitsForTheLinkThenStopsTheTestAndShowsTheAccount) {
         sim.icmp.hold(QStringLiteral("10.1.0.1"));
         btn()->setText(batch().startCaption());
         btn()->click();
-        form().Timer2->setEnabled(true);
-        form().statuslabel->setText(QStringLiteral("正在连接"));
+        form().linkNoticeTimer->setEnabled(true);
+        form().statusLabel->setText(QStringLiteral("正在连接"));
         sim.clock.advance(3000);
         EXPECT_TRUE(sim.dialogs.balloons.isEmpty());
         EXPECT_TRUE(state.lines.pinging);
 
-        form().statuslabel->setText(QString::fromUtf8(c.linkUp));
+        form().statusLabel->setText(QString::fromUtf8(c.linkUp));
         sim.clock.advance(1000);
         ASSERT_EQ(sim.dialogs.balloons.size(), 1);
         EXPECT_EQ(sim.dialogs.balloons[0].title, form().windowTitle());
         EXPECT_EQ(sim.dialogs.balloons[0].text, QString::fromUtf8(c.notice));
         EXPECT_EQ(sim.dialogs.balloons[0].icon, MsgIcon::Information);
         EXPECT_EQ(sim.dialogs.balloons[0].timeoutMs, 10000);
-        EXPECT_EQ(form().RzTrayIcon1->toolTip(), form().windowTitle());
-        EXPECT_FALSE(form().Timer2->enabled());
+        EXPECT_EQ(form().trayIcon->toolTip(), form().windowTitle());
+        EXPECT_FALSE(form().linkNoticeTimer->enabled());
         EXPECT_FALSE(state.lines.pinging);
-        EXPECT_FALSE(form().Timer1->enabled());
+        EXPECT_FALSE(form().sweepRefreshTimer->enabled());
         EXPECT_EQ(btn()->text(), batch().startCaption());
         EXPECT_EQ(form().isVisible(), c.lang != 2);  // to the tray only when asked
         sim.icmp.releaseAll();
@@ -518,8 +519,8 @@ TEST_F(SpeedTest_, WatcherCutsLongBalloonTexts) {
     start();
     state.account.userInfo = QString(300, QLatin1Char('x'));
     form().setWindowTitle(QString(70, QLatin1Char('t')));
-    form().statuslabel->setText(QStringLiteral("连接成功"));
-    form().Timer2->setEnabled(true);
+    form().statusLabel->setText(QStringLiteral("连接成功"));
+    form().linkNoticeTimer->setEnabled(true);
     sim.clock.advance(1000);
     ASSERT_EQ(sim.dialogs.balloons.size(), 1);
     EXPECT_EQ(sim.dialogs.balloons[0].title, QString(63, QLatin1Char('t')));

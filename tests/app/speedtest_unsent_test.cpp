@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "linefixture.h"
-#include "lines/speedtestform.h"
+#include "lines/speedtestdialog.h"
 
 using namespace zenrun;
 using namespace zenrun::testing;
@@ -20,8 +20,8 @@ using namespace zenrun::testing;
 namespace {
 
 struct SpeedTestUnsent : ClientFixture {
-    QPushButton* btn() { return form().btn_speed; }
-    TForm1& dialog() { return app->speedForm(); }
+    QPushButton* btn() { return form().batchSpeedTestButton; }
+    SpeedTestDialog& dialog() { return app->speedForm(); }
     int requestsTo(const QString& address) {
         int n = 0;
         for (const auto& r : sim.icmp.requests()) n += r.address == address;
@@ -29,8 +29,8 @@ struct SpeedTestUnsent : ClientFixture {
     }
     QStringList listed() {
         QStringList out;
-        for (int i = 0; i < dialog().ListBox1->count(); ++i)
-            out << dialog().ListBox1->item(i)->text();
+        for (int i = 0; i < dialog().replyList->count(); ++i)
+            out << dialog().replyList->item(i)->text();
         return out;
     }
 };
@@ -65,7 +65,8 @@ TEST_F(SpeedTestUnsent, AnUnusableAddressLeavesItsLineAsItWas) {
     sim.icmp.setRtt(QStringLiteral("10.1.0.2"), 20);
     const LineNode line = row(QStringLiteral("上海01"));
     btn()->click();
-    ASSERT_TRUE(waitFor([&] { return row(QStringLiteral("上海02"))->delay == QStringLiteral("18"); }));
+    ASSERT_TRUE(
+        waitFor([&] { return row(QStringLiteral("上海02"))->delay == QStringLiteral("18"); }));
     ASSERT_TRUE(waitFor([&] { return requestsTo(QStringLiteral("10.1.0.1")) > 1; }));
     waitFor([] { return false; }, 4500);
     EXPECT_EQ(line->delay, QStringLiteral("NA"));
@@ -79,14 +80,14 @@ TEST_F(SpeedTestUnsent, ASeriesThatCannotBeSentSaysWhyInTheDialog) {
     const QString why = QStringLiteral(
         "无法连接到 Zenrun 服务（zenrun-helperd）：服务未安装或未运行，未做任何更改");
     sim.icmp.setUnreachable(why);
-    form().cesu->click();
+    form().speedTestButton->click();
     EXPECT_TRUE(dialog().isVisible());
     EXPECT_TRUE(listed().isEmpty());
-    EXPECT_EQ(dialog().Summary->text(), why);
-    EXPECT_TRUE(form().cesu->isEnabled());
+    EXPECT_EQ(dialog().summaryLabel->text(), why);
+    EXPECT_TRUE(form().speedTestButton->isEnabled());
     EXPECT_EQ(sim.icmp.requests().size(), 1);
     // Whole in its place, in either language, not cut at the dialog's edge.
-    QLabel* summary = dialog().Summary;
+    QLabel* summary = dialog().summaryLabel;
     for (const QString& text :
          {why, QStringLiteral("Cannot reach the Zenrun service (zenrun-helperd): not installed "
                               "or not running; nothing was changed")}) {
@@ -98,9 +99,9 @@ TEST_F(SpeedTestUnsent, ASeriesThatCannotBeSentSaysWhyInTheDialog) {
     // The helper back: the next series lists its answers and its summary again.
     sim.icmp.setUnreachable({});
     sim.icmp.setRtt(QStringLiteral("10.1.0.1"), 7);
-    dialog().Button1->click();
+    dialog().retryButton->click();
     EXPECT_EQ(listed(), QStringList(7, QStringLiteral("上海01:  time=7 ms")));
-    EXPECT_TRUE(dialog().Summary->text().startsWith(QStringLiteral("已发送 = 7")));
+    EXPECT_TRUE(dialog().summaryLabel->text().startsWith(QStringLiteral("已发送 = 7")));
 }
 
 }  // namespace

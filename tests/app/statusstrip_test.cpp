@@ -12,8 +12,8 @@
 #include <QRadioButton>
 
 #include "core/langtext.h"
-#include "linefixture.h"
 #include "helperclient/helperlink.h"
+#include "linefixture.h"
 #include "platform/notices.h"
 #include "platform/sim/simras.h"
 #include "ui/elidelabel.h"
@@ -40,37 +40,37 @@ struct StatusStrip : ClientFixture, ::testing::WithParamInterface<int> {
         state.options.minimizeToTray = false;  // the window stays out of the tray
         // What the login writes, with the demo back-end's account text and a long address.
         const int l = GetParam();
-        form().userlabel->setText(langtext(languageFromIndex(l), QStringLiteral("UserName："),
+        form().userLabel->setText(langtext(languageFromIndex(l), QStringLiteral("UserName："),
                                            QStringLiteral("用户名：")) +
                                   QStringLiteral("demo  ") +
                                   (l == 2   ? QStringLiteral("Expires: 2027-12-31")
                                    : l == 3 ? QStringLiteral("到期時間：2027-12-31")
                                             : QStringLiteral("到期时间：2027-12-31")));
-        form().localiplabel->setText(langtext(languageFromIndex(l), QStringLiteral("Local IP："),
+        form().localIpLabel->setText(langtext(languageFromIndex(l), QStringLiteral("Local IP："),
                                               QStringLiteral("本地IP为：")) +
                                      QStringLiteral("255.255.255.255"));
-        form().statuslabel->setText(langtext(languageFromIndex(l), QStringLiteral("Disconnected"),
+        form().statusLabel->setText(langtext(languageFromIndex(l), QStringLiteral("Disconnected"),
                                              QStringLiteral("未连接")));
     }
 
     void pick(const QString& line) {
-        form().IPAddrTxt->setCurrentIndex(form().IPAddrTxt->findText(line));
-        ASSERT_EQ(form().IPAddrTxt->currentText(), line);
+        form().lineCombo->setCurrentIndex(form().lineCombo->findText(line));
+        ASSERT_EQ(form().lineCombo->currentText(), line);
     }
 
     // Every label of the strip shows its whole text, as tall as a line of it.
     void expectWhole(const QString& state) {
         QApplication::processEvents();  // the strip lays out the new texts
-        const ElideLabel* labels[] = {form().statuslabel, form().protocollabel,
-                                      form().datalabel,   form().linelabel,
-                                      form().userlabel,   form().localiplabel};
+        const ElideLabel* labels[] = {form().statusLabel,  form().protocolLabel,
+                                      form().trafficLabel, form().lineLabel,
+                                      form().userLabel,    form().localIpLabel};
         for (const ElideLabel* l : labels) {
             const std::string what = state.toStdString() + ": " + l->objectName().toStdString();
             EXPECT_FALSE(l->isElided())
                 << what << " shows \"" << l->shownText().toStdString() << "\" of \""
                 << l->text().toStdString() << "\" in " << l->width() << " px";
             EXPECT_GE(l->height(), l->fontMetrics().height()) << what;
-            EXPECT_TRUE(form().Panel1->contentsRect().contains(l->geometry())) << what;
+            EXPECT_TRUE(form().statusStrip->contentsRect().contains(l->geometry())) << what;
             EXPECT_TRUE(l->isVisible()) << what;
         }
         states << state;
@@ -80,23 +80,23 @@ struct StatusStrip : ClientFixture, ::testing::WithParamInterface<int> {
 };
 
 TEST_P(StatusStrip, EveryStateShowsEveryTextWhole) {
-    Tfrmmain& f = form();
+    MainWindow& f = form();
     pick(QStringLiteral("Shanghai Telecom 1"));
     expectWhole(QStringLiteral("idle"));
-    f.rb_lp2p->click();
+    f.l2tpRadio->click();
     expectWhole(QStringLiteral("L2TP chosen"));
-    f.rb_pptp->click();
+    f.pptpRadio->click();
 
-    f.btn_conn->click();
+    f.connectButton->click();
     expectWhole(QStringLiteral("connecting"));
     sim.clock.advance(3000);
-    ASSERT_TRUE(state.link.connected) << f.statuslabel->text().toStdString();
+    ASSERT_TRUE(state.link.connected) << f.statusLabel->text().toStdString();
     // Four billion bytes each way, a hundred hours online.
     sim.ras.setTraffic(state.link.handle, 4294967295u, 4294967295u);
     state.link.connectTime = state.link.connectTime.addSecs(-(100 * 3600 + 61));
     sim.clock.advance(4000);
-    EXPECT_TRUE(f.datalabel->text().contains(QStringLiteral("4294967KB/4294967KB")))
-        << f.datalabel->text().toStdString();
+    EXPECT_TRUE(f.trafficLabel->text().contains(QStringLiteral("4294967KB/4294967KB")))
+        << f.trafficLabel->text().toStdString();
     expectWhole(QStringLiteral("connected"));
 
     sim.ras.dropLink(state.link.handle);
@@ -110,7 +110,7 @@ TEST_P(StatusStrip, EveryStateShowsEveryTextWhole) {
           RasReason::PptpMissing, RasReason::Xl2tpdMissing, RasReason::RefusedValue,
           RasReason::EntryUnwritable, RasReason::EntryMissing, RasReason::ProgramFailed}) {
         sim.ras.failNextConnect(633, QString(), reason);
-        f.btn_conn->click();
+        f.connectButton->click();
         expectWhole(QStringLiteral("refused, reason %1").arg(static_cast<int>(reason)));
     }
 
@@ -133,32 +133,32 @@ TEST_P(StatusStrip, EveryStateShowsEveryTextWhole) {
     // Every entry of the dial error table.
     for (std::uint16_t code : {930, 691, 619, 756, 650}) {
         sim.ras.setScript(SimRas::failsWith(code));
-        f.btn_conn->click();
+        f.connectButton->click();
         sim.clock.advance(2000);
-        EXPECT_TRUE(f.statuslabel->text().contains(QString::number(code)));
+        EXPECT_TRUE(f.statusLabel->text().contains(QString::number(code)));
         expectWhole(QStringLiteral("dial error %1").arg(code));
     }
     sim.ras.setScript(SimRas::staysDialling());
-    f.btn_conn->click();
+    f.connectButton->click();
     sim.clock.advance(13000);
     expectWhole(QStringLiteral("no link after 13 s"));
 
     sim.ras.setScript(SimRas::connectsAfter());
-    f.btn_conn->click();
+    f.connectButton->click();
     sim.clock.advance(3000);
     ASSERT_TRUE(state.link.connected);
-    f.btn_disconn->click();
+    f.disconnectButton->click();
     expectWhole(QStringLiteral("disconnected"));
 
     // The back-end's IP check does not answer.
     pick(QStringLiteral("Guangzhou Telecom"));
-    f.btn_conn->click();
+    f.connectButton->click();
     EXPECT_FALSE(state.link.connected);
     expectWhole(QStringLiteral("IP check unanswered"));
 
     // The first L2TP dial of this computer: the strip while the dial-up service restarts.
     pick(QStringLiteral("Shanghai Telecom 1"));
-    f.rb_lp2p->click();
+    f.l2tpRadio->click();
     sim.services.addProcess(41, QStringLiteral("xl2tpd"), sim.services.dialUpHost().marker);
     auto during = sim.clock.createTimer(3000);
     during->setHandler([&] {
@@ -166,7 +166,7 @@ TEST_P(StatusStrip, EveryStateShowsEveryTextWhole) {
         expectWhole(QStringLiteral("L2TP setting up"));
     });
     during->setEnabled(true);
-    f.btn_conn->click();
+    f.connectButton->click();
     EXPECT_TRUE(states.contains(QStringLiteral("L2TP setting up")));
 }
 
@@ -180,12 +180,12 @@ INSTANTIATE_TEST_SUITE_P(Languages, StatusStrip, ::testing::Values(1, 2, 3),
 TEST_F(ClientFixture, EveryControlDrawsInTheOneTypeface) {
     start();
     const QString face = QFontInfo(QApplication::font()).family();
-    const QWidget* controls[] = {form().vt1,       form().btn_conn,  form().statuslabel,
-                                 form().IPAddrTxt, form().GroupBox2, form().linenametxt,
-                                 form().menuBar(), form().sCheckBox1};
+    const QWidget* controls[] = {form().lineTable, form().connectButton,  form().statusLabel,
+                                 form().lineCombo, form().lineGroup,      form().lineSearchEdit,
+                                 form().menuBar(), form().encryptionCheck};
     for (const QWidget* w : controls)
         EXPECT_EQ(QFontInfo(w->font()).family(), face) << w->objectName().toStdString();
-    EXPECT_EQ(QFontInfo(form().vt1->viewport()->font()).family(), face);
+    EXPECT_EQ(QFontInfo(form().lineTable->viewport()->font()).family(), face);
 }
 
 }  // namespace

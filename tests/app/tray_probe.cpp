@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "platform/qtclock.h"
 #include "platform/os/desktop/qtdialogs.h"
+#include "platform/qtclock.h"
 #include "ui/mainwindow.h"
 
 int main(int argc, char** argv) {
@@ -15,12 +15,12 @@ int main(int argc, char** argv) {
     const int seconds = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 0;
     zenrun::QtClock clock;
     zenrun::QtDialogs dialogs;
-    zenrun::Tfrmmain form(clock);
-    dialogs.setTrayIcon(form.RzTrayIcon1);
+    zenrun::MainWindow form(clock);
+    dialogs.setTrayIcon(form.trayIcon);
     std::printf("tray=%d\n", dialogs.trayShown() ? 1 : 0);
     std::fflush(stdout);
-    form.RzTrayIcon1->setToolTip(QStringLiteral("Zenrun"));
-    form.RzTrayIcon1->setVisible(true);
+    form.trayIcon->setToolTip(QStringLiteral("Zenrun"));
+    form.trayIcon->setVisible(true);
     QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
     return QApplication::exec();
 }

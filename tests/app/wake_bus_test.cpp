@@ -69,7 +69,7 @@ TEST_F(WakeBus, LogindsWakeUpChecksTheLinkAtOnceItsGoingToSleepDoesNot) {
     MockLogind logind;
     ASSERT_EQ(logind.proc.state(), QProcess::Running);
     state.options.redialEnabled = false;
-    form().btn_conn->click();
+    form().connectButton->click();
     sim.clock.advance(3000);
     ASSERT_TRUE(state.link.connected);
     sim.ras.onLinkEnded = nullptr;  // pppd has not noticed yet
@@ -89,7 +89,7 @@ TEST_F(WakeBus, LogindsWakeUpChecksTheLinkAtOnceItsGoingToSleepDoesNot) {
     ASSERT_TRUE(waitFor([&] { return !sim.dialogs.balloons.empty(); }));
     std::printf("[ figure ] wake-up signal to link check: %lld ms\n",
                 static_cast<long long>(sinceWake.elapsed()));
-    EXPECT_EQ(form().statuslabel->text(), QStringLiteral("已断开连接"));
+    EXPECT_EQ(form().statusLabel->text(), QStringLiteral("已断开连接"));
     EXPECT_EQ(sim.dialogs.balloons.back().text, QStringLiteral("已经断开连接"));
     EXPECT_FALSE(state.link.connected);
     waitFor([] { return false; }, 500);

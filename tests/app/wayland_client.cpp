@@ -13,7 +13,7 @@
 #include <cstdio>
 
 #include "app/clientapp.h"
-#include "backend/loginform.h"
+#include "backend/loginwindow.h"
 #include "core/state/clientstate.h"
 #include "platform/factory/platformfactory.h"
 #include "platform/os/desktop/waylandinput.h"
@@ -47,14 +47,14 @@ int main(int argc, char** argv) {
     QTimer login;
     bool pressed = false;
     QObject::connect(&login, &QTimer::timeout, [&] {
-        auto* form = qobject_cast<zenrun::Tfrmlogin*>(QApplication::activeModalWidget());
+        auto* form = qobject_cast<zenrun::LoginWindow*>(QApplication::activeModalWidget());
         if (pressed || !mapped(form)) return;
         say("login window mapped");
-        form->edt_user->setFocus();
-        form->edt_user->setText(user);
-        form->edt_pass->setText(pass);
+        form->userEdit->setFocus();
+        form->userEdit->setText(user);
+        form->passwordEdit->setText(pass);
         pressed = true;
-        form->btn_login->click();
+        form->loginButton->click();
     });
     login.start(100);
     // Nothing may wait for ever.
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     login.stop();
-    zenrun::Tfrmmain& main = client.mainForm();
+    zenrun::MainWindow& main = client.mainForm();
     QTimer shot;
     QObject::connect(&shot, &QTimer::timeout, [&] {
         // After the first-show step (one second) has filled the line list.

@@ -13,9 +13,9 @@
 
 #include "backend/accountrules.h"
 #include "backend/passwordchange.h"
-#include "backend/passwordform.h"
-#include "backend/registerform.h"
+#include "backend/passworddialog.h"
 #include "backend/registration.h"
+#include "backend/registrationdialog.h"
 #include "core/langtext.h"
 #include "core/state/clientstate.h"
 #include "platform/sim/simplatform.h"
@@ -60,7 +60,7 @@ struct Rig {
     // Clicks submit; the one box it showed, or "" (with a failure) when it showed none or more.
     QString submit() {
         const qsizetype before = sp.dialogs.boxes.size();
-        form->sButton1->click();
+        form->submitButton->click();
         EXPECT_EQ(sp.dialogs.boxes.size(), before + 1) << "exactly one message per click";
         if (sp.dialogs.boxes.size() != before + 1) return {};
         const auto& box = sp.dialogs.boxes.back();
@@ -74,8 +74,8 @@ struct Rig {
     }
     int lang() const { return languageIndex(state.ui.language); }
 };
-using RegRig = Rig<TForm2, Registration>;
-using PassRig = Rig<TForm4, PasswordChange>;
+using RegRig = Rig<RegistrationDialog, Registration>;
+using PassRig = Rig<PasswordDialog, PasswordChange>;
 
 const int kLanguages[] = {1, 2, 3};
 
@@ -98,14 +98,14 @@ struct RegFields {
     const char* address = "";
 };
 
-void fill(TForm2& f, const RegFields& v) {
-    f.UserID->setText(QString::fromUtf8(v.user));
-    f.Upassword->setText(QString::fromUtf8(v.pass));
-    f.Upassword2->setText(QString::fromUtf8(v.pass2));
-    f.User_Mobile->setText(QString::fromUtf8(v.mobile));
-    f.Email_Address->setText(QString::fromUtf8(v.email));
-    f.User_QQ->setText(QString::fromUtf8(v.qq));
-    f.User_Address->setText(QString::fromUtf8(v.address));
+void fill(RegistrationDialog& f, const RegFields& v) {
+    f.userNameEdit->setText(QString::fromUtf8(v.user));
+    f.passwordEdit->setText(QString::fromUtf8(v.pass));
+    f.confirmEdit->setText(QString::fromUtf8(v.pass2));
+    f.phoneEdit->setText(QString::fromUtf8(v.mobile));
+    f.emailEdit->setText(QString::fromUtf8(v.email));
+    f.messengerEdit->setText(QString::fromUtf8(v.qq));
+    f.addressEdit->setText(QString::fromUtf8(v.address));
 }
 
 const Text kNameEmpty{"The user name cannot be empty", "用户名不能为空"};
@@ -122,23 +122,23 @@ TEST(Registration, ChecksRunInOrderWithTheirMessageAndFocus) {
         const char* focus;
     };
     const Case cases[] = {
-        {"empty name", {"", "", ""}, kNameEmpty, "UserID"},
-        {"blank name", {"   ", "secret1", "secret1", "1"}, kNameEmpty, "UserID"},
-        {"underscore", {"ab_c", "", ""}, kNameChars, "UserID"},
-        {"inner blank", {" a b ", "secret1", "secret1", "1"}, kNameChars, "UserID"},
-        {"chinese name", {"张三", "secret1", "secret1", "1"}, kNameChars, "UserID"},
-        {"empty password", {"demo1", "", ""}, {"Need at least 6", "密码至少6位"}, "Upassword"},
+        {"empty name", {"", "", ""}, kNameEmpty, "userNameEdit"},
+        {"blank name", {"   ", "secret1", "secret1", "1"}, kNameEmpty, "userNameEdit"},
+        {"underscore", {"ab_c", "", ""}, kNameChars, "userNameEdit"},
+        {"inner blank", {" a b ", "secret1", "secret1", "1"}, kNameChars, "userNameEdit"},
+        {"chinese name", {"张三", "secret1", "secret1", "1"}, kNameChars, "userNameEdit"},
+        {"empty password", {"demo1", "", ""}, {"Need at least 6", "密码至少6位"}, "passwordEdit"},
         {"5 after trimming",
          {"demo1", " 12345 ", " 12345 "},
          {"Need at least 6", "密码至少6位"},
-         "Upassword"},
-        {"blank confirmation", {"demo1", "secret1", "   "}, kConfirmEmpty, "Upassword2"},
-        {"trailing blank", {"demo1", "secret1", "secret1 ", "1"}, kMismatch, "Upassword"},
-        {"case differs", {"demo1", "secret1", "Secret1", "1"}, kMismatch, "Upassword"},
+         "passwordEdit"},
+        {"blank confirmation", {"demo1", "secret1", "   "}, kConfirmEmpty, "confirmEdit"},
+        {"trailing blank", {"demo1", "secret1", "secret1 ", "1"}, kMismatch, "passwordEdit"},
+        {"case differs", {"demo1", "secret1", "Secret1", "1"}, kMismatch, "passwordEdit"},
         {"no contact",
          {"demo1", "secret1", "secret1", " ", "  ", "", "\t"},
          {"The above 4 at least need to fill in 1", "联系信息至少要填写一项"},
-         "User_Mobile"},
+         "phoneEdit"},
     };
     for (const int lang : kLanguages) {
         for (const Case& c : cases) {
@@ -211,8 +211,8 @@ TEST(Registration, EveryReplyWordHasItsMessageAndOnlyOkCloses) {
             EXPECT_EQ(rig.form->result() == QDialog::Accepted, c.closes);
             EXPECT_EQ(rig.form->isVisible(), !c.closes);
             if (!c.closes) {
-                EXPECT_EQ(rig.form->UserID->text(), "demo1") << "fields stay as typed";
-                EXPECT_TRUE(rig.form->sButton1->isEnabled());
+                EXPECT_EQ(rig.form->userNameEdit->text(), "demo1") << "fields stay as typed";
+                EXPECT_TRUE(rig.form->submitButton->isEnabled());
             }
         }
     }
@@ -227,11 +227,11 @@ struct PassFields {
     const char* fresh2;
 };
 
-void fill(TForm4& f, const PassFields& v) {
-    f.UserID->setText(QString::fromUtf8(v.user));
-    f.Upassword->setText(QString::fromUtf8(v.old));
-    f.Upassword1->setText(QString::fromUtf8(v.fresh));
-    f.Upassword2->setText(QString::fromUtf8(v.fresh2));
+void fill(PasswordDialog& f, const PassFields& v) {
+    f.userNameEdit->setText(QString::fromUtf8(v.user));
+    f.oldPasswordEdit->setText(QString::fromUtf8(v.old));
+    f.newPasswordEdit->setText(QString::fromUtf8(v.fresh));
+    f.confirmEdit->setText(QString::fromUtf8(v.fresh2));
 }
 
 TEST(PasswordChange, ChecksRunInOrderWithTheirMessageAndFocus) {
@@ -244,18 +244,18 @@ TEST(PasswordChange, ChecksRunInOrderWithTheirMessageAndFocus) {
     const Text oldEmpty{"Password cannot be empty", "旧密码不能为空"};
     const Text tooShort{"Need at least 6", "新密码至少6位"};
     const Case cases[] = {
-        {"empty name", {"", "", "", ""}, kNameEmpty, "UserID"},
-        {"blank name", {" ", "old", "secret1", "secret1"}, kNameEmpty, "UserID"},
-        {"underscore", {"de_mo", "old", "secret1", "secret1"}, kNameChars, "UserID"},
-        {"inner blank", {"de mo", "", "", ""}, kNameChars, "UserID"},
-        {"chinese name", {"演示", "", "", ""}, kNameChars, "UserID"},
-        {"empty old", {"demo", "", "secret1", "secret1"}, oldEmpty, "Upassword"},
-        {"blank old", {"demo", "   ", "secret1", "secret1"}, oldEmpty, "Upassword"},
-        {"empty new", {"demo", "x", "", ""}, tooShort, "Upassword1"},
-        {"5 after trimming", {"demo", "x", "  12345", "  12345"}, tooShort, "Upassword1"},
-        {"blank confirmation", {"demo", "x", "secret1", " "}, kConfirmEmpty, "Upassword2"},
-        {"trailing blank", {"demo", "x", "secret1", "secret1 "}, kMismatch, "Upassword1"},
-        {"case differs", {"demo", "x", "secret1", "SECRET1"}, kMismatch, "Upassword1"},
+        {"empty name", {"", "", "", ""}, kNameEmpty, "userNameEdit"},
+        {"blank name", {" ", "old", "secret1", "secret1"}, kNameEmpty, "userNameEdit"},
+        {"underscore", {"de_mo", "old", "secret1", "secret1"}, kNameChars, "userNameEdit"},
+        {"inner blank", {"de mo", "", "", ""}, kNameChars, "userNameEdit"},
+        {"chinese name", {"演示", "", "", ""}, kNameChars, "userNameEdit"},
+        {"empty old", {"demo", "", "secret1", "secret1"}, oldEmpty, "oldPasswordEdit"},
+        {"blank old", {"demo", "   ", "secret1", "secret1"}, oldEmpty, "oldPasswordEdit"},
+        {"empty new", {"demo", "x", "", ""}, tooShort, "newPasswordEdit"},
+        {"5 after trimming", {"demo", "x", "  12345", "  12345"}, tooShort, "newPasswordEdit"},
+        {"blank confirmation", {"demo", "x", "secret1", " "}, kConfirmEmpty, "confirmEdit"},
+        {"trailing blank", {"demo", "x", "secret1", "secret1 "}, kMismatch, "newPasswordEdit"},
+        {"case differs", {"demo", "x", "secret1", "SECRET1"}, kMismatch, "newPasswordEdit"},
     };
     for (const int lang : kLanguages) {
         for (const Case& c : cases) {
@@ -334,8 +334,8 @@ TEST(AccountDialogs, APressOrCloseWhileTheRequestWaitsIsIgnored) {
     RegRig reg(1);
     fill(*reg.form, {"demo1", "secret1", "secret1", "1"});
     reg.sp.http.setHandler([&](const SimHttp::Request&) {
-        reg.form->sButton1->click();
-        reg.logic->sButton1Click();
+        reg.form->submitButton->click();
+        reg.logic->onSubmitClicked();
         reg.form->reject();
         return HttpReply{true, 200, QStringLiteral("2"), {}};
     });
@@ -346,29 +346,29 @@ TEST(AccountDialogs, APressOrCloseWhileTheRequestWaitsIsIgnored) {
     PassRig pass(1);
     fill(*pass.form, {"demo", "demo123", "secret1", "secret1"});
     pass.sp.http.setHandler([&](const SimHttp::Request&) {
-        pass.logic->sButton1Click();
+        pass.logic->onSubmitClicked();
         pass.form->reject();
         return HttpReply{true, 200, QStringLiteral("1"), {}};
     });
     EXPECT_EQ(pass.submit(), "用户名或密码不对，请核对后再试");
     EXPECT_EQ(pass.sp.http.requests.size(), 1);
     EXPECT_TRUE(pass.form->isVisible());
-    pass.form->sButton2->click();
+    pass.form->cancelButton->click();
     EXPECT_FALSE(pass.form->isVisible()) << "cancel closes once the request is over";
 }
 
 TEST(AccountDialogs, PasswordsAreMaskedAndTheFullNameIsOutOfReach) {
     RegRig rig(1);
-    TForm2& reg = *rig.form;
-    for (QLineEdit* e : {reg.Upassword, reg.Upassword2})
+    RegistrationDialog& reg = *rig.form;
+    for (QLineEdit* e : {reg.passwordEdit, reg.confirmEdit})
         EXPECT_EQ(e->echoMode(), QLineEdit::Password) << e->objectName().toStdString();
     for (QLineEdit* e :
-         {reg.UserID, reg.User_Mobile, reg.Email_Address, reg.User_QQ, reg.User_Address})
+         {reg.userNameEdit, reg.phoneEdit, reg.emailEdit, reg.messengerEdit, reg.addressEdit})
         EXPECT_EQ(e->echoMode(), QLineEdit::Normal) << e->objectName().toStdString();
-    EXPECT_FALSE(reg.rect().intersects(reg.User_True->geometry()));
+    EXPECT_FALSE(reg.rect().intersects(reg.fullNameEdit->geometry()));
     EXPECT_TRUE(reg.windowFlags() & Qt::WindowStaysOnTopHint);
     // The tab key walks the fields in their order and never reaches the full name.
-    reg.UserID->setFocus();
+    reg.userNameEdit->setFocus();
     QStringList walk{rig.focused()};
     for (int i = 0; i < 8; ++i) {
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
@@ -376,14 +376,14 @@ TEST(AccountDialogs, PasswordsAreMaskedAndTheFullNameIsOutOfReach) {
         walk << rig.focused();
     }
     EXPECT_EQ(walk,
-              (QStringList{"UserID", "Upassword", "Upassword2", "User_Mobile", "Email_Address",
-                           "User_QQ", "User_Address", "sButton1", "sButton2"}));
+              (QStringList{"userNameEdit", "passwordEdit", "confirmEdit", "phoneEdit", "emailEdit",
+                           "messengerEdit", "addressEdit", "submitButton", "cancelButton"}));
 
-    TForm4 pass;
-    for (QLineEdit* e : {pass.Upassword, pass.Upassword1, pass.Upassword2})
+    PasswordDialog pass;
+    for (QLineEdit* e : {pass.oldPasswordEdit, pass.newPasswordEdit, pass.confirmEdit})
         EXPECT_EQ(e->echoMode(), QLineEdit::Password) << e->objectName().toStdString();
-    EXPECT_EQ(pass.UserID->echoMode(), QLineEdit::Normal);
-    EXPECT_TRUE(pass.UserID->text().isEmpty());
+    EXPECT_EQ(pass.userNameEdit->echoMode(), QLineEdit::Normal);
+    EXPECT_TRUE(pass.userNameEdit->text().isEmpty());
 }
 
 TEST(AccountDialogs, TextsFollowTheLanguage) {
@@ -393,27 +393,27 @@ TEST(AccountDialogs, TextsFollowTheLanguage) {
         const char* english;
     };
     const Expect registration[] = {
-        {"Form2", "帐户注册", "Register"},
-        {"sLabel1", "用户名:", "UserName:"},
-        {"sLabel2", "密码:", "Password:"},
-        {"sLabel3", "确认密码:", "Confirm Password:"},
-        {"sLabel4", "电话:", "Phone:"},
-        {"sLabel5", "邮箱:", "E-Mail:"},
-        {"sLabel6", "QQ/MSN:", "QQ/MSN:"},
-        {"sLabel7", "地址:", "Address:"},
-        {"sLabel8", "姓名:", "姓名:"},
-        {"sLabel9", "这四项联系信息至少要填写一项", "The above 4 at least need to fill in 1"},
-        {"sButton1", "注册", "Submit"},
-        {"sButton2", "取消", "Cancel"},
+        {"RegistrationDialog", "帐户注册", "Register"},
+        {"userNameCaption", "用户名:", "UserName:"},
+        {"passwordCaption", "密码:", "Password:"},
+        {"confirmCaption", "确认密码:", "Confirm Password:"},
+        {"phoneCaption", "电话:", "Phone:"},
+        {"emailCaption", "邮箱:", "E-Mail:"},
+        {"messengerCaption", "QQ/MSN:", "QQ/MSN:"},
+        {"addressCaption", "地址:", "Address:"},
+        {"fullNameCaption", "姓名:", "姓名:"},
+        {"noteLabel", "这四项联系信息至少要填写一项", "The above 4 at least need to fill in 1"},
+        {"submitButton", "注册", "Submit"},
+        {"cancelButton", "取消", "Cancel"},
     };
     const Expect password[] = {
-        {"Form4", "修改密码", "Update Password"},
-        {"sLabel1", "用户名:", "UserID:"},
-        {"sLabel2", "旧密码:", "Password:"},
-        {"sLabel3", "新密码:", "New Password:"},
-        {"sLabel4", "确认密码:", "Confirm Password:"},
-        {"sButton1", "修改", "Submit"},
-        {"sButton2", "取消", "Cancel"},
+        {"PasswordDialog", "修改密码", "Update Password"},
+        {"userNameCaption", "用户名:", "UserID:"},
+        {"oldPasswordCaption", "旧密码:", "Password:"},
+        {"newPasswordCaption", "新密码:", "New Password:"},
+        {"confirmCaption", "确认密码:", "Confirm Password:"},
+        {"submitButton", "修改", "Submit"},
+        {"cancelButton", "取消", "Cancel"},
     };
     auto textOf = [](QWidget& form, const char* name) -> QString {
         if (form.objectName() == QLatin1String(name)) return form.windowTitle();
@@ -443,10 +443,10 @@ TEST(AccountDialogs, EachOpeningIsAFreshModalDialog) {
     int runs = 0;
     auto typeAndCancel = [&](QDialog& d) {
         ++runs;
-        auto* user = d.findChild<QLineEdit*>(QStringLiteral("UserID"));
+        auto* user = d.findChild<QLineEdit*>(QStringLiteral("userNameEdit"));
         EXPECT_TRUE(user && user->text().isEmpty()) << "nothing is remembered between openings";
         if (user) user->setText(QStringLiteral("typed"));
-        d.findChild<QPushButton*>(QStringLiteral("sButton2"))->click();
+        d.findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
         return d.result();
     };
     for (int i = 0; i < 2; ++i) {
@@ -456,7 +456,8 @@ TEST(AccountDialogs, EachOpeningIsAFreshModalDialog) {
         showpassword(state.ui.language, sp.platform, kPrimary, nullptr);
     }
     EXPECT_EQ(runs, 4);
-    EXPECT_EQ(sp.dialogs.modalsShown, (QStringList{"Form2", "Form4", "Form2", "Form4"}));
+    EXPECT_EQ(sp.dialogs.modalsShown, (QStringList{"RegistrationDialog", "PasswordDialog",
+                                                   "RegistrationDialog", "PasswordDialog"}));
     EXPECT_TRUE(sp.http.requests.isEmpty());
 }
 

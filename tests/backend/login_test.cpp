@@ -48,9 +48,9 @@ TEST(Login, GoodLoginFillsTheSessionTheMainWindowAndTheLists) {
     EXPECT_EQ(s.codes.upCode2, codes.upcode2);
     EXPECT_EQ(s.codes.viewCode, codes.viewcode);
 
-    EXPECT_EQ(rig.main.userlabel->text(), "用户名：alice  " + rig.backend.loginReply);
-    EXPECT_EQ(rig.main.statuslabel->text(), "未连接");
-    EXPECT_EQ(rig.main.localiplabel->text(), "本地IP为：198.51.100.7");
+    EXPECT_EQ(rig.main.userLabel->text(), "用户名：alice  " + rig.backend.loginReply);
+    EXPECT_EQ(rig.main.statusLabel->text(), "未连接");
+    EXPECT_EQ(rig.main.localIpLabel->text(), "本地IP为：198.51.100.7");
 
     // The credentials go trimmed, once, to the probed host, with the short read time-out.
     const auto posts = rig.requestsTo(QStringLiteral("usercheckkiv11"));
@@ -73,10 +73,11 @@ TEST(Login, GoodLoginFillsTheSessionTheMainWindowAndTheLists) {
 
     EXPECT_EQ(s.lines.routeIni.sections(), (QStringList{"全局加速", "游戏A", "游戏B"}));
     QStringList items;
-    for (int i = 0; i < rig.main.routetype->count(); ++i) items << rig.main.routetype->itemText(i);
+    for (int i = 0; i < rig.main.routeModeCombo->count(); ++i)
+        items << rig.main.routeModeCombo->itemText(i);
     EXPECT_EQ(items, s.lines.routeIni.sections());
-    EXPECT_EQ(rig.main.routetype->currentIndex(), 0);
-    EXPECT_FALSE(rig.main.vercheck->enabled());
+    EXPECT_EQ(rig.main.routeModeCombo->currentIndex(), 0);
+    EXPECT_FALSE(rig.main.versionReminderTimer->enabled());
 }
 
 TEST(Login, RouteListOnlyWhenTheProbeOffersRouteModes) {
@@ -101,8 +102,8 @@ TEST(Login, RouteListOnlyWhenTheProbeOffersRouteModes) {
         ASSERT_TRUE(rig.state.account.signedIn);
         EXPECT_EQ(rig.requestsTo(QStringLiteral("routelistkiv11")).size(), c.requested ? 1 : 0);
         QStringList items;
-        for (int i = 0; i < rig.main.routetype->count(); ++i)
-            items << rig.main.routetype->itemText(i);
+        for (int i = 0; i < rig.main.routeModeCombo->count(); ++i)
+            items << rig.main.routeModeCombo->itemText(i);
         EXPECT_EQ(items, c.items);
     }
 }
@@ -125,8 +126,8 @@ TEST(Login, WrongCredentialsShowTheMessageInTheBoxAndTheStatusLine) {
     EXPECT_EQ(rig.sp.dialogs.boxes[0].text, "用户名或密码错误");
     EXPECT_EQ(rig.sp.dialogs.boxes[0].caption, "Zenrun 11.0");
     EXPECT_EQ(rig.sp.dialogs.boxes[0].icon, MsgIcon::Warning);
-    EXPECT_EQ(rig.form->Label3->text(), "用户名或密码错误");
-    EXPECT_FALSE(rig.form->Label3->isHidden());
+    EXPECT_EQ(rig.form->statusLabel->text(), "用户名或密码错误");
+    EXPECT_FALSE(rig.form->statusLabel->isHidden());
     EXPECT_FALSE(rig.state.account.signedIn);
     EXPECT_NE(rig.form->result(), QDialog::Accepted);
     EXPECT_EQ(rig.state.account.peerIp, "198.51.100.7");  // the probe fields stay
@@ -137,8 +138,8 @@ TEST(Login, WrongCredentialsShowTheMessageInTheBoxAndTheStatusLine) {
 
     // The window stays usable: a second attempt with the right password goes through.
     rig.backend.loginReply = QStringLiteral("ok");
-    rig.form->edt_pass->setText(QStringLiteral("right"));
-    rig.form->btn_login->click();
+    rig.form->passwordEdit->setText(QStringLiteral("right"));
+    rig.form->loginButton->click();
     EXPECT_TRUE(rig.state.account.signedIn);
 }
 
@@ -194,7 +195,7 @@ TEST(Login, NetworkMessageWhenNoHostAnswers) {
 
         ASSERT_EQ(rig.sp.dialogs.boxes.size(), 1);
         EXPECT_EQ(rig.sp.dialogs.boxes[0].text, kNetworkMessage);
-        EXPECT_TRUE(rig.form->Label3->isHidden());
+        EXPECT_TRUE(rig.form->statusLabel->isHidden());
         EXPECT_FALSE(rig.state.account.signedIn);
         EXPECT_EQ(rig.requestsTo(QStringLiteral("usercheckkiv11")).size(), c.posts);
         EXPECT_EQ(rig.state.account.serverHost, c.probeSilent ? QString() : kPrimary);
@@ -220,8 +221,8 @@ TEST(Login, EmptyFieldsAreRefusedBeforeAnyRequest) {
         SCOPED_TRACE(c.message);
         LoginRig rig;
         rig.open();
-        rig.form->lang->setCurrentIndex(c.lang);
-        rig.login->localisation().langChange();
+        rig.form->languageCombo->setCurrentIndex(c.lang);
+        rig.login->localisation().onLanguageChanged();
         rig.submit(QString::fromUtf8(c.user), QString::fromUtf8(c.pass));
         ASSERT_EQ(rig.sp.dialogs.boxes.size(), 1);
         EXPECT_EQ(rig.sp.dialogs.boxes[0].text, QString::fromUtf8(c.message));
@@ -241,9 +242,9 @@ TEST(Login, EnterInEitherFieldLogsInOnce) {
     for (bool inPassword : {false, true}) {
         LoginRig rig;
         rig.open();
-        rig.form->edt_user->setText(QStringLiteral("alice"));
-        rig.form->edt_pass->setText(QStringLiteral("pw"));
-        QLineEdit* field = inPassword ? rig.form->edt_pass : rig.form->edt_user;
+        rig.form->userEdit->setText(QStringLiteral("alice"));
+        rig.form->passwordEdit->setText(QStringLiteral("pw"));
+        QLineEdit* field = inPassword ? rig.form->passwordEdit : rig.form->userEdit;
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(field, &press);
         EXPECT_TRUE(rig.state.account.signedIn) << (inPassword ? "password" : "user name");
@@ -256,21 +257,21 @@ TEST(Login, ExitAndPageButtons) {
     rig.open();
     QMouseEvent click(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
                       Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(rig.form->Label1, &click);
-    rig.login->sButton3Click();
-    rig.login->FormShow();
+    QApplication::sendEvent(rig.form->registerLink, &click);
+    rig.login->onServiceClicked();
+    rig.login->onShown();
     EXPECT_EQ(rig.sp.shell.opened, (QStringList{"http://" + testing::testhosts().accountSite +
                                                     "/vpnadmin/useradmin/user_self_new.php",
                                                 testing::testhosts().customerService}));
-    EXPECT_EQ(rig.form->wb1->currentUrl(),
+    EXPECT_EQ(rig.form->bannerPane->currentUrl(),
               "http://" + testing::testhosts().clientPages + "/kivclient11/top.htm");
     bool registration = false;
     rig.login->showRegistration = [&] { registration = true; };
-    rig.form->sButton1->click();
+    rig.form->registerButton->click();
     EXPECT_TRUE(registration);
 
     rig.form->show();
-    rig.form->btn_exit->click();
+    rig.form->exitButton->click();
     EXPECT_FALSE(rig.form->isVisible());
     EXPECT_FALSE(rig.state.account.signedIn);
     EXPECT_TRUE(rig.sp.http.requests.isEmpty());
@@ -285,21 +286,21 @@ TEST(Login, TheWindowStaysWhileAnAttemptWaits) {
         if (r.url.contains(QStringLiteral("usercheckkiv11"))) {
             // The user presses everything while the back-end thinks.
             rig.form->reject();
-            rig.form->btn_login->click();
+            rig.form->loginButton->click();
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QApplication::sendEvent(rig.form->edt_pass, &enter);
+            QApplication::sendEvent(rig.form->passwordEdit, &enter);
             ++presses;
             return HttpReply{true, 200, QStringLiteral("ok"), {}};
         }
         return HttpReply{true, 200, QStringLiteral("198.51.100.7-11.0-10.0.0.9-(x)-1"), {}};
     });
-    rig.form->edt_user->setText(QStringLiteral("alice"));
-    rig.form->edt_pass->setText(QStringLiteral("pw"));
-    rig.form->btn_login->click();
+    rig.form->userEdit->setText(QStringLiteral("alice"));
+    rig.form->passwordEdit->setText(QStringLiteral("pw"));
+    rig.form->loginButton->click();
     EXPECT_EQ(presses, 1);
     EXPECT_TRUE(rig.state.account.signedIn);
     EXPECT_EQ(rig.form->result(), QDialog::Accepted);
-    EXPECT_TRUE(rig.form->btn_login->isEnabled());
+    EXPECT_TRUE(rig.form->loginButton->isEnabled());
 }
 
 // --- Version notice -----------------------------------------------------------------------
@@ -313,19 +314,20 @@ TEST(UpdateNotice, OutdatedVersionAndDownloadEndsTheLoginWithoutCredentials) {
     rig.form->show();
     rig.submit(QStringLiteral("alice"), QStringLiteral("pw"));
 
-    EXPECT_EQ(rig.sp.dialogs.modalsShown, QStringList{"Form6"});
+    EXPECT_EQ(rig.sp.dialogs.modalsShown, QStringList{"UpdateNoticeDialog"});
     EXPECT_EQ(rig.sp.shell.opened, QStringList{"http://dl.test/new.exe"});
     EXPECT_TRUE(rig.state.account.updateChosen);
     EXPECT_FALSE(rig.state.account.signedIn);
     EXPECT_FALSE(rig.form->isVisible());
     EXPECT_TRUE(rig.requestsTo(QStringLiteral("usercheckkiv11")).isEmpty());
-    EXPECT_TRUE(rig.main.vercheck->enabled());
-    EXPECT_EQ(rig.form->Label3->text(), "已经新版本，旧版本可能无法使用，建议您下载最新版本");
+    EXPECT_TRUE(rig.main.versionReminderTimer->enabled());
+    EXPECT_EQ(rig.form->statusLabel->text(), "已经新版本，旧版本可能无法使用，建议您下载最新版本");
 }
 
 TEST(UpdateNotice, CancelContinuesAndTheReminderBalloonsTwice) {
     LoginRig rig;
-    VersionReminder reminder(rig.state.account, rig.state.ui, rig.sp.dialogs, *rig.main.vercheck);
+    VersionReminder reminder(rig.state.account, rig.state.ui, rig.sp.dialogs,
+                             *rig.main.versionReminderTimer);
     rig.backend.probePrimary =
         QStringLiteral("198.51.100.7-11.1-10.0.0.9-(http://dl.test/new.exe)-2");
     rig.state.account.updateChosen = false;
@@ -335,7 +337,7 @@ TEST(UpdateNotice, CancelContinuesAndTheReminderBalloonsTwice) {
     EXPECT_TRUE(rig.state.account.signedIn);
     EXPECT_FALSE(rig.state.account.updateChosen);
     EXPECT_TRUE(rig.sp.shell.opened.isEmpty());
-    ASSERT_TRUE(rig.main.vercheck->enabled());
+    ASSERT_TRUE(rig.main.versionReminderTimer->enabled());
 
     auto balloonsAt = [&](qint64 seconds) {
         rig.sp.clock.advance(seconds * 1000 - rig.sp.clock.elapsedMs());
@@ -346,7 +348,7 @@ TEST(UpdateNotice, CancelContinuesAndTheReminderBalloonsTwice) {
     EXPECT_EQ(balloonsAt(29), 1);
     EXPECT_EQ(balloonsAt(30), 2);
     EXPECT_EQ(balloonsAt(45), 2);
-    EXPECT_FALSE(rig.main.vercheck->enabled());
+    EXPECT_FALSE(rig.main.versionReminderTimer->enabled());
     EXPECT_EQ(balloonsAt(120), 2);
 
     const auto& b = rig.sp.dialogs.balloons[0];
@@ -361,7 +363,7 @@ TEST(UpdateNotice, OtherVersionsNeitherNoticeNorRemind) {
         SCOPED_TRACE(version);
         LoginRig rig;
         VersionReminder reminder(rig.state.account, rig.state.ui, rig.sp.dialogs,
-                                 *rig.main.vercheck);
+                                 *rig.main.versionReminderTimer);
         rig.backend.probePrimary =
             QStringLiteral("198.51.100.7-%1-10.0.0.9-(http://dl.test/new.exe)-2")
                 .arg(QString::fromUtf8(version));
@@ -370,7 +372,7 @@ TEST(UpdateNotice, OtherVersionsNeitherNoticeNorRemind) {
         rig.submit(QStringLiteral("alice"), QStringLiteral("pw"));
         EXPECT_TRUE(rig.state.account.signedIn);
         EXPECT_TRUE(rig.sp.dialogs.modalsShown.isEmpty());
-        EXPECT_FALSE(rig.main.vercheck->enabled());
+        EXPECT_FALSE(rig.main.versionReminderTimer->enabled());
         rig.sp.clock.advance(60000);
         EXPECT_TRUE(rig.sp.dialogs.balloons.isEmpty());
     }
@@ -395,21 +397,21 @@ TEST(UpdateNotice, TextsFollowTheLanguage) {
         ClientState s;
         s.ui.language = languageFromIndex(c.langindex);
         SimShell shell;
-        TForm6 form;
+        UpdateNoticeDialog form;
         UpdateNotice notice(s.account, s.ui, shell, form);
         form.show();  // the show event sets the texts
         EXPECT_EQ(form.windowTitle(), c.caption);
-        EXPECT_EQ(form.sLabel1->text(), c.label);
-        EXPECT_EQ(form.sButton1->text(), c.download);
-        EXPECT_EQ(form.sButton2->text(), c.cancel);
+        EXPECT_EQ(form.messageLabel->text(), c.label);
+        EXPECT_EQ(form.downloadButton->text(), c.download);
+        EXPECT_EQ(form.laterButton->text(), c.cancel);
         form.close();
     }
     // An unusable address still counts as the choice to download.
     ClientState s;
     SimShell shell;
-    TForm6 form;
+    UpdateNoticeDialog form;
     UpdateNotice notice(s.account, s.ui, shell, form);
-    notice.sButton1Click();
+    notice.onDownloadClicked();
     EXPECT_TRUE(s.account.updateChosen);
     EXPECT_EQ(shell.opened, QStringList{QString()});
 }
@@ -421,9 +423,9 @@ TEST(LoginOptions, SecondStartRestoresWhatWasTypedOnlyWhenRemembered) {
         SCOPED_TRACE(remember ? "remembered" : "not remembered");
         LoginRig rig;
         rig.open();
-        rig.form->chkpass->setChecked(remember);
-        rig.form->lang->setCurrentIndex(2);
-        rig.login->localisation().langChange();
+        rig.form->savePasswordCheck->setChecked(remember);
+        rig.form->languageCombo->setCurrentIndex(2);
+        rig.login->localisation().onLanguageChanged();
         rig.submit(QStringLiteral("  bob "), QStringLiteral(" p w "));
         ASSERT_TRUE(rig.state.account.signedIn);
         EXPECT_EQ(rig.state.account.userName, "bob");
@@ -436,10 +438,10 @@ TEST(LoginOptions, SecondStartRestoresWhatWasTypedOnlyWhenRemembered) {
         // Next start: a fresh session and window over the same store.
         rig.state.ui.language = Language::Simplified;
         rig.open();
-        EXPECT_EQ(rig.form->chkpass->isChecked(), remember);
-        EXPECT_EQ(rig.form->edt_user->text(), remember ? "  bob " : "");
-        EXPECT_EQ(rig.form->edt_pass->text(), remember ? " p w " : "");
-        EXPECT_EQ(rig.form->lang->currentIndex(), 2);
+        EXPECT_EQ(rig.form->savePasswordCheck->isChecked(), remember);
+        EXPECT_EQ(rig.form->userEdit->text(), remember ? "  bob " : "");
+        EXPECT_EQ(rig.form->passwordEdit->text(), remember ? " p w " : "");
+        EXPECT_EQ(rig.form->languageCombo->currentIndex(), 2);
         EXPECT_EQ(rig.state.ui.language, Language::Traditional);
     }
 }
@@ -447,14 +449,14 @@ TEST(LoginOptions, SecondStartRestoresWhatWasTypedOnlyWhenRemembered) {
 TEST(LoginOptions, UncheckingKeepsTheStoredCredentialsButStopsLoadingThem) {
     LoginRig rig;
     rig.open();
-    rig.form->chkpass->setChecked(true);
+    rig.form->savePasswordCheck->setChecked(true);
     rig.submit(QStringLiteral("bob"), QStringLiteral("old"));
     rig.open();
-    rig.form->chkpass->setChecked(false);
+    rig.form->savePasswordCheck->setChecked(false);
     rig.submit(QStringLiteral("carol"), QStringLiteral("new"));
     rig.open();
-    EXPECT_TRUE(rig.form->edt_user->text().isEmpty());
-    EXPECT_TRUE(rig.form->edt_pass->text().isEmpty());
+    EXPECT_TRUE(rig.form->userEdit->text().isEmpty());
+    EXPECT_TRUE(rig.form->passwordEdit->text().isEmpty());
     EXPECT_EQ(rig.sp.registry.readString(Hive::CurrentUser, kKey, "username"), "bob");
     EXPECT_EQ(rig.sp.registry.readString(Hive::CurrentUser, kKey, "password"), "old");
 }
@@ -490,10 +492,10 @@ TEST(LoginOptions, UnreadableOptionsLeaveTheWindowAsDesigned) {
         LoginRig rig;
         c.store(rig.sp.registry);
         rig.open();
-        EXPECT_EQ(rig.form->chkpass->isChecked(), c.checked);
+        EXPECT_EQ(rig.form->savePasswordCheck->isChecked(), c.checked);
         EXPECT_EQ(rig.state.ui.language, languageFromIndex(c.langindex));
-        EXPECT_EQ(rig.form->lang->currentIndex(), c.langindex == 0 ? 0 : c.langindex - 1);
-        EXPECT_EQ(rig.form->btn_login->text(), c.langindex == 2 ? "Login" : "登  陆");
+        EXPECT_EQ(rig.form->languageCombo->currentIndex(), c.langindex == 0 ? 0 : c.langindex - 1);
+        EXPECT_EQ(rig.form->loginButton->text(), c.langindex == 2 ? "Login" : "登  陆");
     }
 }
 

@@ -10,7 +10,7 @@
 
 #include "backend/endpoints.h"
 #include "backend/login.h"
-#include "backend/loginform.h"
+#include "backend/loginwindow.h"
 #include "backend/updatenotice.h"
 #include "core/state/clientstate.h"
 #include "platform/sim/simplatform.h"
@@ -67,16 +67,16 @@ struct FakeBackend {
 struct LoginRig {
     SimPlatform sp;
     ClientState state;
-    Tfrmmain main{sp.clock};
+    MainWindow main{sp.clock};
     FakeBackend backend;
-    std::unique_ptr<Tfrmlogin> form;
+    std::unique_ptr<LoginWindow> form;
     std::unique_ptr<Login> login;
 
     LoginRig() { backend.install(sp.http); }
 
     Login& open() {
         login.reset();
-        form = std::make_unique<Tfrmlogin>();
+        form = std::make_unique<LoginWindow>();
         login = std::make_unique<Login>(state.account, state.codes, state.ui, state.lines,
                                         sp.platform, *form, main, testhosts());
         return *login;
@@ -84,9 +84,9 @@ struct LoginRig {
     // Types into the fields and presses the login button.
     void submit(const QString& user, const QString& pass) {
         if (!login) open();
-        form->edt_user->setText(user);
-        form->edt_pass->setText(pass);
-        form->btn_login->click();
+        form->userEdit->setText(user);
+        form->passwordEdit->setText(pass);
+        form->loginButton->click();
     }
     QList<SimHttp::Request> requestsTo(const QString& part) const {
         QList<SimHttp::Request> out;
@@ -99,9 +99,9 @@ struct LoginRig {
 // Presses one of the version notice's buttons when the login runs it.
 inline std::function<int(QDialog&)> pressNotice(bool download) {
     return [download](QDialog& d) {
-        auto& notice = dynamic_cast<TForm6&>(d);
-        EXPECT_EQ(notice.sLabel1->text(), "已经有新版，请立即下载更新，否则可能无法使用");
-        (download ? notice.sButton1 : notice.sButton2)->click();
+        auto& notice = dynamic_cast<UpdateNoticeDialog&>(d);
+        EXPECT_EQ(notice.messageLabel->text(), "已经有新版，请立即下载更新，否则可能无法使用");
+        (download ? notice.downloadButton : notice.laterButton)->click();
         return notice.result();
     };
 }

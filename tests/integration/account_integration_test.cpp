@@ -8,9 +8,9 @@
 #include <QPushButton>
 
 #include "backend/passwordchange.h"
-#include "backend/passwordform.h"
-#include "backend/registerform.h"
+#include "backend/passworddialog.h"
 #include "backend/registration.h"
+#include "backend/registrationdialog.h"
 #include "backendfixture.h"
 #include "core/state/clientstate.h"
 #include "core/textutil.h"
@@ -39,26 +39,26 @@ struct Rig {
     std::pair<QString, bool> registration(const QString& host, const QString& user,
                                           const QString& pass = QStringLiteral("secret1"),
                                           const QString& mobile = QStringLiteral("13800000000")) {
-        TForm2 form;
+        RegistrationDialog form;
         Registration logic(state.ui.language, sp.platform, form, host);
         form.show();
-        form.UserID->setText(user);
-        form.Upassword->setText(pass);
-        form.Upassword2->setText(pass);
-        form.User_Mobile->setText(mobile);
-        form.sButton1->click();
+        form.userNameEdit->setText(user);
+        form.passwordEdit->setText(pass);
+        form.confirmEdit->setText(pass);
+        form.phoneEdit->setText(mobile);
+        form.submitButton->click();
         return {lastBox(), form.result() == QDialog::Accepted};
     }
     std::pair<QString, bool> password(const QString& host, const QString& user, const QString& old,
                                       const QString& fresh) {
-        TForm4 form;
+        PasswordDialog form;
         PasswordChange logic(state.ui.language, sp.platform, form, host);
         form.show();
-        form.UserID->setText(user);
-        form.Upassword->setText(old);
-        form.Upassword1->setText(fresh);
-        form.Upassword2->setText(fresh);
-        form.sButton1->click();
+        form.userNameEdit->setText(user);
+        form.oldPasswordEdit->setText(old);
+        form.newPasswordEdit->setText(fresh);
+        form.confirmEdit->setText(fresh);
+        form.submitButton->click();
         return {lastBox(), form.result() == QDialog::Accepted};
     }
     QString lastBox() const {

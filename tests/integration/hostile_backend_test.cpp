@@ -18,7 +18,7 @@
 #include <limits>
 
 #include "backend/login.h"
-#include "backend/loginform.h"
+#include "backend/loginwindow.h"
 #include "backend/mystring.h"
 #include "backendfixture.h"
 #include "core/state/clientstate.h"
@@ -120,19 +120,19 @@ private:
 struct Rig {
     SimPlatform sp;
     ClientState state;
-    Tfrmmain main{sp.clock};
-    std::unique_ptr<Tfrmlogin> form;
+    MainWindow main{sp.clock};
+    std::unique_ptr<LoginWindow> form;
     std::unique_ptr<Login> login;
 
     Rig() { sp.owned->http = std::make_unique<QtHttp>(); }
 
     void submit(const Hosts& hosts) {
-        form = std::make_unique<Tfrmlogin>();
+        form = std::make_unique<LoginWindow>();
         login = std::make_unique<Login>(state.account, state.codes, state.ui, state.lines,
                                         sp.platform, *form, main, hosts);
-        form->edt_user->setText(QStringLiteral("demo"));
-        form->edt_pass->setText(QStringLiteral("demo123"));
-        form->btn_login->click();
+        form->userEdit->setText(QStringLiteral("demo"));
+        form->passwordEdit->setText(QStringLiteral("demo123"));
+        form->loginButton->click();
     }
     QStringList boxTexts() const {
         QStringList out;
@@ -192,7 +192,7 @@ TEST(HostileBackend, HundredMegabyteRepliesAreCutAtTheCap) {
                   rig.sp.platform, rig.main, view);
     const qint64 refreshed = leastPeakGrowth(bound, "a refresh meeting a 100 MB flood", [&] {
         rig.sp.dialogs.boxes.clear();
-        const qint64 grown = peakGrowth([&] { list.N14Click(); });
+        const qint64 grown = peakGrowth([&] { list.onRefreshLines(); });
         EXPECT_EQ(rig.boxTexts(), QStringList{kRefreshMessage});
         EXPECT_EQ(rig.state.lines.book.sections(), areas);
         return grown;
@@ -282,15 +282,15 @@ TEST(HostileBackend, TenThousandLinesOfGarbageFields) {
     EXPECT_GT(records, 5000);
 
     // The modes offered are the list's sections; no garbage becomes a route.
-    EXPECT_EQ(rig.main.routetype->count(), rig.state.lines.routeIni.sections().size());
-    Tmyrouters table(kRouterCount);
+    EXPECT_EQ(rig.main.routeModeCombo->count(), rig.state.lines.routeIni.sections().size());
+    RouteList table(kRouterCount);
     int routes = 0;
     for (const QString& mode : rig.state.lines.routeIni.sections()) {
         fillroutes(table, rig.state.lines.routeIni, mode, QStringLiteral("192.0.2.1"));
-        for (const Tmyrouter& r : table) {
-            if (r.destionation.isEmpty()) continue;
+        for (const Route& r : table) {
+            if (r.destination.isEmpty()) continue;
             ++routes;
-            EXPECT_TRUE(parseIpv4(r.destionation)) << r.destionation.toStdString();
+            EXPECT_TRUE(parseIpv4(r.destination)) << r.destination.toStdString();
             EXPECT_TRUE(parseIpv4Mask(r.mask)) << r.mask.toStdString();
         }
     }
@@ -304,7 +304,7 @@ TEST(HostileBackend, TenThousandLinesOfGarbageFields) {
                   rig.sp.platform, rig.main, view);
     b.setFault(kFlushVpnList, QStringLiteral("garbage:10000"));
     rig.sp.dialogs.boxes.clear();
-    list.N14Click();
+    list.onRefreshLines();
     EXPECT_TRUE(rig.boxTexts().isEmpty()) << rig.boxTexts().join('|').toStdString();
     EXPECT_EQ(rig.state.lines.book.sections().size(), areas);
 }

@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 #include "backend/login.h"
-#include "backend/loginform.h"
+#include "backend/loginwindow.h"
 #include "backend/updatenotice.h"
 #include "backendfixture.h"
 #include "core/state/clientstate.h"
@@ -35,21 +35,21 @@ const QString kNetCheck = QString::fromLatin1(paths::kNetCheck);
 struct Rig {
     SimPlatform sp;
     ClientState state;
-    Tfrmmain main{sp.clock};
-    std::unique_ptr<Tfrmlogin> form;
+    MainWindow main{sp.clock};
+    std::unique_ptr<LoginWindow> form;
     std::unique_ptr<Login> login;
 
     Rig() { sp.owned->http = std::make_unique<QtHttp>(); }
 
     void submit(const Hosts& hosts, const QString& user, const QString& pass, int lang = 0) {
-        form = std::make_unique<Tfrmlogin>();
+        form = std::make_unique<LoginWindow>();
         login = std::make_unique<Login>(state.account, state.codes, state.ui, state.lines,
                                         sp.platform, *form, main, hosts);
-        form->lang->setCurrentIndex(lang);
-        login->localisation().langChange();
-        form->edt_user->setText(user);
-        form->edt_pass->setText(pass);
-        form->btn_login->click();
+        form->languageCombo->setCurrentIndex(lang);
+        login->localisation().onLanguageChanged();
+        form->userEdit->setText(user);
+        form->passwordEdit->setText(pass);
+        form->loginButton->click();
     }
     QStringList boxTexts() const {
         QStringList out;
@@ -84,16 +84,16 @@ TEST(LoginAgainstBackend, DemoAccountFillsTheSessionAndDownloadsTheLists) {
     EXPECT_TRUE(s.account.routesEnabled);
     EXPECT_EQ(s.codes.viewCode, logincodes("demo", "demo123").viewcode);
 
-    EXPECT_EQ(rig.main.userlabel->text(), "用户名：demo  到期时间：2027-12-31");
-    EXPECT_EQ(rig.main.statuslabel->text(), "未连接");
-    EXPECT_EQ(rig.main.localiplabel->text(), "本地IP为：127.0.0.1");
+    EXPECT_EQ(rig.main.userLabel->text(), "用户名：demo  到期时间：2027-12-31");
+    EXPECT_EQ(rig.main.statusLabel->text(), "未连接");
+    EXPECT_EQ(rig.main.localIpLabel->text(), "本地IP为：127.0.0.1");
 
     EXPECT_EQ(s.lines.book.sections(), (QStringList{"华东", "华南", "华北", "海外"}));
     EXPECT_TRUE(s.lines.book.line("华东", "上海电信1"));
     EXPECT_EQ(s.lines.routeIni.sections(), (QStringList{"全局加速", "海外加速"}));
-    ASSERT_EQ(rig.main.routetype->count(), 2);
-    EXPECT_EQ(rig.main.routetype->itemText(1), "海外加速");
-    EXPECT_EQ(rig.main.routetype->currentIndex(), 0);
+    ASSERT_EQ(rig.main.routeModeCombo->count(), 2);
+    EXPECT_EQ(rig.main.routeModeCombo->itemText(1), "海外加速");
+    EXPECT_EQ(rig.main.routeModeCombo->currentIndex(), 0);
 }
 
 TEST(LoginAgainstBackend, EnglishAsksForTheEnglishForms) {
@@ -103,7 +103,7 @@ TEST(LoginAgainstBackend, EnglishAsksForTheEnglishForms) {
     rig.submit(b.hosts(), QStringLiteral("demo"), QStringLiteral("demo123"), 1);
     ASSERT_TRUE(rig.state.account.signedIn);
     EXPECT_EQ(rig.state.account.userInfo, "Expires: 2027-12-31");
-    EXPECT_EQ(rig.main.userlabel->text(), "UserName：demo  Expires: 2027-12-31");
+    EXPECT_EQ(rig.main.userLabel->text(), "UserName：demo  Expires: 2027-12-31");
     EXPECT_EQ(rig.state.lines.book.sections().first(), "East China");
     EXPECT_EQ(rig.state.lines.routeIni.sections(), (QStringList{"global", "Overseas"}));
 }
@@ -116,7 +116,7 @@ TEST(LoginAgainstBackend, WrongCredentialsShowTheMessage) {
         Rig rig;
         rig.submit(b.hosts(), QString::fromUtf8(user), QString::fromUtf8(pass));
         EXPECT_EQ(rig.boxTexts(), QStringList{"用户名或密码错误"});
-        EXPECT_EQ(rig.form->Label3->text(), "用户名或密码错误");
+        EXPECT_EQ(rig.form->statusLabel->text(), "用户名或密码错误");
         EXPECT_FALSE(rig.state.account.signedIn);
         EXPECT_TRUE(rig.state.lines.book.isEmpty());
     }
@@ -159,7 +159,7 @@ TEST(LoginAgainstBackend, NetworkMessageWhenTheHostsFail) {
         Rig rig;
         rig.submit(pair(primary, secondary), QStringLiteral("demo"), QStringLiteral("demo123"));
         EXPECT_EQ(rig.boxTexts(), QStringList{kNetworkMessage});
-        EXPECT_TRUE(rig.form->Label3->isHidden());
+        EXPECT_TRUE(rig.form->statusLabel->isHidden());
         EXPECT_FALSE(rig.state.account.signedIn);
         EXPECT_EQ(rig.state.account.serverHost, c.probed ? primary.host() : QString());
     }
@@ -174,9 +174,9 @@ TEST(LoginAgainstBackend, OutdatedVersionAndDownloadEndsWithoutLoggingIn) {
     START(b);
     Rig rig;
     rig.sp.dialogs.queueModal([](QDialog& d) {
-        auto& notice = dynamic_cast<TForm6&>(d);
-        EXPECT_EQ(notice.sButton1->text(), "立即下载");
-        notice.sButton1->click();
+        auto& notice = dynamic_cast<UpdateNoticeDialog&>(d);
+        EXPECT_EQ(notice.downloadButton->text(), "立即下载");
+        notice.downloadButton->click();
         return notice.result();
     });
     rig.submit(b.hosts(), QStringLiteral("demo"), QStringLiteral("demo123"));
@@ -185,7 +185,7 @@ TEST(LoginAgainstBackend, OutdatedVersionAndDownloadEndsWithoutLoggingIn) {
     EXPECT_TRUE(rig.state.account.updateChosen);
     EXPECT_FALSE(rig.state.account.signedIn);
     EXPECT_TRUE(rig.state.account.userInfo.isEmpty());
-    EXPECT_TRUE(rig.main.vercheck->enabled());
+    EXPECT_TRUE(rig.main.versionReminderTimer->enabled());
 }
 
 }  // namespace

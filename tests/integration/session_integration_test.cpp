@@ -29,7 +29,7 @@ const QString kStatusPath = QString::fromLatin1(paths::kStatusCheck);
 struct Client {
     SimPlatform sp;
     ClientState state;
-    Tfrmmain form{sp.clock};
+    MainWindow form{sp.clock};
     LinkActions actions;
     StatusReport report{state.account, state.ui, state.link, sp.platform, form, actions};
     int disconnects = 0;
@@ -46,10 +46,10 @@ struct Client {
             ++disconnects;
             sp.ras.disconnectEx(state.link.handle);
             state.link.handle = 0;
-            form.statuscheck->setEnabled(false);
-            form.statuslabel->setText(QStringLiteral("连接已经断开"));
+            form.statusReportTimer->setEnabled(false);
+            form.statusLabel->setText(QStringLiteral("连接已经断开"));
         };
-        form.statuscheck->setHandler([this] { report.statuscheckTimer(); });
+        form.statusReportTimer->setHandler([this] { report.onStatusReportTick(); });
 
         Ras& ras = sp.ras;
         ras.pppDefault();
@@ -62,8 +62,8 @@ struct Client {
         state.link.connectTime = sp.clock.now();
         sp.clock.advance(2000);
         sp.ras.setTraffic(state.link.handle, 5000000000ull, 123456);
-        form.statuscheck->setEnabled(true);
-        form.statuslabel->setText(QStringLiteral("连接成功"));
+        form.statusReportTimer->setEnabled(true);
+        form.statusLabel->setText(QStringLiteral("连接成功"));
     }
     bool linkUp() {
         sp.ras.currentStatusEx(state.link.handle);
@@ -87,12 +87,12 @@ TEST(StatusAgainstBackend, TheThirdComputerOfTheDemoAccountIsDisconnectedWithThe
         EXPECT_EQ(c->disconnects, 0);
         EXPECT_TRUE(c->linkUp());
         EXPECT_TRUE(c->sp.dialogs.boxes.isEmpty());
-        EXPECT_TRUE(c->form.statuscheck->enabled());
+        EXPECT_TRUE(c->form.statusReportTimer->enabled());
     }
     EXPECT_EQ(third.disconnects, 1);
     EXPECT_FALSE(third.linkUp());
-    EXPECT_FALSE(third.form.statuscheck->enabled());
-    EXPECT_EQ(third.form.statuslabel->text(), QStringLiteral("已经断开"));
+    EXPECT_FALSE(third.form.statusReportTimer->enabled());
+    EXPECT_EQ(third.form.statusLabel->text(), QStringLiteral("已经断开"));
     ASSERT_EQ(third.sp.dialogs.boxes.size(), 1);
     EXPECT_EQ(third.sp.dialogs.boxes[0].text,
               QStringLiteral("您的帐户已经超出在线电脑连接数，请检查以前的连接是否断开"));
@@ -118,9 +118,9 @@ TEST(StatusAgainstBackend, AStalledStatusEndpointCostsOneReadTimeOutAndTheLinkSt
     EXPECT_LT(ms, 15000);
     EXPECT_EQ(client.disconnects, 0);
     EXPECT_TRUE(client.linkUp());
-    EXPECT_TRUE(client.form.statuscheck->enabled());
+    EXPECT_TRUE(client.form.statusReportTimer->enabled());
     EXPECT_TRUE(client.sp.dialogs.boxes.isEmpty());
-    EXPECT_EQ(client.form.statuslabel->text(), QStringLiteral("连接成功"));
+    EXPECT_EQ(client.form.statusLabel->text(), QStringLiteral("连接成功"));
 }
 
 }  // namespace

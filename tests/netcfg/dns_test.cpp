@@ -16,7 +16,7 @@ const QStringList kGoogleList{QStringLiteral("8.8.8.8"), QStringLiteral("8.8.4.4
 struct DnsFixture : ::testing::Test {
     SimPlatform sim;
     ClientState state;
-    Tmyrouters routerlist = Tmyrouters(kRouterCount);
+    RouteList routerlist = RouteList(kRouterCount);
     Dns dns{state.ui, state.link, state.dns, sim.dns, &sim.ras, routerlist};
 
     void SetUp() override {
@@ -133,7 +133,7 @@ TEST_F(DnsFixture, TypedListsAreWrittenOnlyWhenEveryItemIsAnAddress) {
 }
 
 TEST_F(DnsFixture, WithoutRouteEntryZeroNothingHappens) {
-    routerlist[0].destionation.clear();
+    routerlist[0].destination.clear();
     routerlist[1] = {QStringLiteral("10.0.0.0"), QStringLiteral("255.0.0.0"),
                      QStringLiteral("192.168.1.1")};
     sim.dns.setHandSet(QStringLiteral("eth0"), {QStringLiteral("1.1.1.1")});
@@ -217,7 +217,7 @@ TEST_F(DnsFixture, TheUserIsToldWhatWasSetOrPutBack) {
     dns.applychoice(DnsChoice::Google, {});
     EXPECT_TRUE(told.isEmpty());
     sim.dns.setFailing(false);
-    routerlist[0].destionation.clear();
+    routerlist[0].destination.clear();
     dns.applychoice(DnsChoice::Google, {});
     EXPECT_TRUE(told.isEmpty());
 }

@@ -25,8 +25,8 @@ struct NetnsRoutesTest : ::testing::Test {
     TestNetns ns;
     std::unique_ptr<NetlinkIpHelper> ip;
     ClientState state;
-    QComboBox routetype, com_game;
-    QPushButton sButton1, sButton2;
+    QComboBox routeModeCombo, routeListCombo;
+    QPushButton loadRoutesButton, deleteRoutesButton;
     QTemporaryDir dir;
     std::unique_ptr<Routes> routes;
 
@@ -35,13 +35,14 @@ struct NetnsRoutesTest : ::testing::Test {
         ip = ns.openIpHelper();
         ASSERT_TRUE(ip) << "cannot open netlink inside " << ns.name().toStdString();
         state.account.serverHostIp = kServer;
-        routetype.addItem(QStringLiteral("全局加速"));
+        routeModeCombo.addItem(QStringLiteral("全局加速"));
         routes = makeRoutes();
     }
     std::unique_ptr<Routes> makeRoutes() {
-        return std::make_unique<Routes>(
-            state.account, state.ui, state.lines, state.link, *ip,
-            Routes::Controls{&routetype, &com_game, &sButton1, &sButton2}, journalPath());
+        return std::make_unique<Routes>(state.account, state.ui, state.lines, state.link, *ip,
+                                        Routes::Controls{&routeModeCombo, &routeListCombo,
+                                                         &loadRoutesButton, &deleteRoutesButton},
+                                        journalPath());
     }
     QString journalPath() const { return dir.path() + QStringLiteral("/routes.journal"); }
     QString table() { return ns.show({"-4", "route", "show", "table", "all"}); }
@@ -56,7 +57,7 @@ TEST_F(NetnsRoutesTest, GlobalModeRoutesTheServerThroughTheGatewayAndRemovesIt) 
                                "dev", "zr0", "nud", "permanent"}));
         }
         const QString before = table();
-        routes->routetypeChange();
+        routes->onRouteModeChanged();
         routes->addroutesonconnect();
         EXPECT_TRUE(state.link.routesAdded);
         EXPECT_EQ(server(), kServer + " via 10.200.0.254 dev zr0 proto 231 metric 100");
@@ -73,10 +74,10 @@ TEST_F(NetnsRoutesTest, TwoThousandNetworksGoInAndComeOutLeavingTheTableAsBefore
         list +=
             QStringLiteral("r%1=10.%2.%3.0|255.255.255.0\n").arg(i).arg(100 + i / 250).arg(i % 250);
     state.lines.routeIni = IniDocument::parse(list);
-    fillroutetype(routetype, state.lines.routeIni);
-    routetype.insertItem(0, QStringLiteral("全局加速"));
-    routetype.setCurrentIndex(1);
-    routes->routetypeChange();
+    fillroutetype(routeModeCombo, state.lines.routeIni);
+    routeModeCombo.insertItem(0, QStringLiteral("全局加速"));
+    routeModeCombo.setCurrentIndex(1);
+    routes->onRouteModeChanged();
 
     const QString before = table();
     routes->addroutesonconnect();
@@ -99,8 +100,7 @@ TEST_F(NetnsRoutesTest, BatchedChangesReportEachRoutesOwnResult) {
     std::vector<Ipv4Route> batch;
     for (int i = 0; i < 300; ++i) {
         Ipv4Route r;
-        r.destination =
-            *parseIpv4(QStringLiteral("10.%1.%2.0").arg(100 + i / 250).arg(i % 250));
+        r.destination = *parseIpv4(QStringLiteral("10.%1.%2.0").arg(100 + i / 250).arg(i % 250));
         r.mask = 0xFFFFFF00u;
         r.nextHop = *gateway;
         r.ifIndex = *ifIndex;
@@ -149,7 +149,7 @@ TEST_F(NetnsRoutesTest, RouteTheSystemAlreadyHadSurvives) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(ns.in(QStringList{"route", "add"} + c.existing));
         const QString before = server();
-        routes->routetypeChange();
+        routes->onRouteModeChanged();
         routes->addroutesonconnect();
         EXPECT_EQ(routes->addedroutes().size(), c.weAdd ? 1u : 0u);
         routes->delroutesonteardown();

@@ -28,8 +28,8 @@ std::uint32_t ip(const char* text) {
 struct RoutesTest : testing::Test {
     ClientState state;
     SimIpHelper sim;
-    QComboBox routetype, com_game;
-    QPushButton sButton1, sButton2;
+    QComboBox routeModeCombo, routeListCombo;
+    QPushButton loadRoutesButton, deleteRoutesButton;
     QTemporaryDir dir;
     std::unique_ptr<Routes> routes;
     const Ipv4Route defaultRoute{0, 0, ip("192.168.1.1"), 2, 1, 3, 100};
@@ -38,9 +38,10 @@ struct RoutesTest : testing::Test {
     void SetUp() override {
         sim.setRoutes({lanRoute, defaultRoute});
         state.account.serverHostIp = QStringLiteral("203.0.113.7");
-        routes = std::make_unique<Routes>(
-            state.account, state.ui, state.lines, state.link, sim,
-            Routes::Controls{&routetype, &com_game, &sButton1, &sButton2}, journalPath());
+        routes = std::make_unique<Routes>(state.account, state.ui, state.lines, state.link, sim,
+                                          Routes::Controls{&routeModeCombo, &routeListCombo,
+                                                           &loadRoutesButton, &deleteRoutesButton},
+                                          journalPath());
         routes->wire();
     }
     QString journalPath() const { return dir.path() + QStringLiteral("/state/routes.journal"); }
@@ -52,9 +53,9 @@ struct RoutesTest : testing::Test {
     QStringList filled() const {
         QStringList out;
         for (std::size_t i = 0; i < routes->routerlist.size(); ++i) {
-            const Tmyrouter& r = routes->routerlist[i];
-            if (!r.destionation.isEmpty())
-                out << QStringLiteral("%1:%2/%3").arg(i).arg(r.destionation, r.mask);
+            const Route& r = routes->routerlist[i];
+            if (!r.destination.isEmpty())
+                out << QStringLiteral("%1:%2/%3").arg(i).arg(r.destination, r.mask);
         }
         return out;
     }
@@ -70,19 +71,19 @@ TEST_F(RoutesTest, ModesFollowSectionOrderAndItemZeroIsGlobal) {
     loadList(
         "[全局加速]\nx=9.9.9.0|255.255.255.0\n[海外加速]\na=1.0.0.0|255.0.0.0\nb=2.0.0.0|255.255.0."
         "0\n");
-    fillroutetype(routetype, state.lines.routeIni);
-    ASSERT_EQ(routetype.count(), 2);
-    EXPECT_EQ(routetype.itemText(0), QStringLiteral("全局加速"));
-    EXPECT_EQ(routetype.itemText(1), QStringLiteral("海外加速"));
-    EXPECT_EQ(routetype.currentIndex(), 0);
+    fillroutetype(routeModeCombo, state.lines.routeIni);
+    ASSERT_EQ(routeModeCombo.count(), 2);
+    EXPECT_EQ(routeModeCombo.itemText(0), QStringLiteral("全局加速"));
+    EXPECT_EQ(routeModeCombo.itemText(1), QStringLiteral("海外加速"));
+    EXPECT_EQ(routeModeCombo.currentIndex(), 0);
 
-    routetype.setCurrentIndex(1);
-    emit routetype.activated(1);
+    routeModeCombo.setCurrentIndex(1);
+    emit routeModeCombo.activated(1);
     EXPECT_EQ(filled(), (QStringList{"0:1.0.0.0/255.0.0.0", "1:2.0.0.0/255.255.0.0"}));
     EXPECT_EQ(routes->routerlist[1].gateway, QStringLiteral("192.168.1.1"));
 
-    routetype.setCurrentIndex(0);
-    emit routetype.activated(0);
+    routeModeCombo.setCurrentIndex(0);
+    emit routeModeCombo.activated(0);
     EXPECT_EQ(filled(), QStringList{"0:203.0.113.7/255.255.255.255"});
     EXPECT_EQ(routes->routerlist[0].gateway, QStringLiteral("192.168.1.1"));
 }
@@ -148,10 +149,10 @@ TEST_F(RoutesTest, EmptyNameKeepsTheTable) {
 
 TEST_F(RoutesTest, RouteListWithoutSectionsNeverAddsRoutes) {
     loadList("; nothing but a comment\n");
-    fillroutetype(routetype, state.lines.routeIni);
-    EXPECT_EQ(routetype.count(), 0);
-    EXPECT_EQ(routetype.currentIndex(), -1);
-    routes->routetypeChange();
+    fillroutetype(routeModeCombo, state.lines.routeIni);
+    EXPECT_EQ(routeModeCombo.count(), 0);
+    EXPECT_EQ(routeModeCombo.currentIndex(), -1);
+    routes->onRouteModeChanged();
     routes->addroutesonconnect();
     EXPECT_TRUE(state.link.routesAdded);
     EXPECT_EQ(sim.addCalls(), 0);
@@ -159,9 +160,9 @@ TEST_F(RoutesTest, RouteListWithoutSectionsNeverAddsRoutes) {
 
 TEST_F(RoutesTest, GameChoiceLoadsItsSection) {
     loadList("[game]\na=5.0.0.0|255.0.0.0\n");
-    com_game.addItem(QStringLiteral("game"));
-    com_game.setCurrentIndex(0);
-    emit com_game.activated(0);
+    routeListCombo.addItem(QStringLiteral("game"));
+    routeListCombo.setCurrentIndex(0);
+    emit routeListCombo.activated(0);
     EXPECT_EQ(filled(), QStringList{"0:5.0.0.0/255.0.0.0"});
 }
 
@@ -207,8 +208,8 @@ TEST_F(RoutesTest, FailingAddStillMarksRoutesAddedSoTheTeardownRuns) {
 // helper that restarted has removed this client's routes as leftovers of a vanished client.
 TEST_F(RoutesTest, RoutesTheTableLostAreAddedAgainAtTheNextConnect) {
     const std::vector<Ipv4Route> system = {lanRoute, defaultRoute};
-    routetype.addItem(QStringLiteral("全局加速"));
-    routes->routetypeChange();
+    routeModeCombo.addItem(QStringLiteral("全局加速"));
+    routes->onRouteModeChanged();
     routes->addroutesonconnect();
     ASSERT_EQ(ours().size(), 1u);
 
@@ -249,9 +250,9 @@ TEST_F(RoutesTest, RoutesTheTableLostAreAddedAgainAtTheNextConnect) {
 
 TEST_F(RoutesTest, OneFailedAdditionDoesNotStopTheOthers) {
     loadList("[mode]\na=1.0.0.0|255.0.0.0\nb=2.0.0.0|255.0.0.0\nc=3.0.0.0|255.0.0.0\n");
-    routetype.addItems({QStringLiteral("全局加速"), QStringLiteral("mode")});
-    routetype.setCurrentIndex(1);
-    routes->routetypeChange();
+    routeModeCombo.addItems({QStringLiteral("全局加速"), QStringLiteral("mode")});
+    routeModeCombo.setCurrentIndex(1);
+    routes->onRouteModeChanged();
     sim.failAdd(ip("2.0.0.0"), ENETUNREACH);
     routes->addroutesonconnect();
     EXPECT_EQ(ours().size(), 2u);
@@ -296,9 +297,10 @@ TEST_F(RoutesTest, JournalFollowsTheAddedRoutes) {
 // Through the helper there is no journal: the routes go in and out the same, no file is
 // written, and the start leaves the table alone.
 TEST_F(RoutesTest, WithoutAJournalPathNothingIsJournalled) {
-    routes = std::make_unique<Routes>(state.account, state.ui, state.lines, state.link, sim,
-                                      Routes::Controls{&routetype, &com_game, &sButton1, &sButton2},
-                                      QString());
+    routes = std::make_unique<Routes>(
+        state.account, state.ui, state.lines, state.link, sim,
+        Routes::Controls{&routeModeCombo, &routeListCombo, &loadRoutesButton, &deleteRoutesButton},
+        QString());
     routes->wire();
     routes->clearleftoverroutes();
     EXPECT_EQ(sim.deleteCalls(), 0);

@@ -40,16 +40,16 @@ struct RotationFixture : ::testing::Test {
     QString cached;
 
     void SetUp() override {
-        Tfrmmain& f = rig.form;
-        f.autochangeline->setHandler([this] { rotation.autochangelineTimer(); });
-        f.onechangetime->setHandler([this] { rotation.onechangetimeTimer(); });
+        MainWindow& f = rig.form;
+        f.lineRotationTimer->setHandler([this] { rotation.onLineRotationTick(); });
+        f.changeLineTimer->setHandler([this] { rotation.onChangeLineTick(); });
         // The link operations note what the window shows when they run.
         rig.actions.disconnect2 = [this] {
-            rig.note(QStringLiteral("disconnect2 [%1]").arg(rig.form.statuslabel->text()));
+            rig.note(QStringLiteral("disconnect2 [%1]").arg(rig.form.statusLabel->text()));
         };
         rig.actions.reconnect2 = [this] {
             rig.note(QStringLiteral("reconnect2 %1 [%2]")
-                         .arg(rig.form.IPAddrTxt->currentText(), rig.form.statuslabel->text()));
+                         .arg(rig.form.lineCombo->currentText(), rig.form.statusLabel->text()));
         };
         // A desktop user with a Firefox profile: its cookies and one cache file.
         ASSERT_TRUE(home.isValid());
@@ -72,8 +72,8 @@ struct RotationFixture : ::testing::Test {
         std::vector<LineNode> rows;
         for (const QString& n : names) rows.push_back(line(n));
         rig.view->setLines(rows);
-        rig.form.IPAddrTxt->clear();
-        rig.form.IPAddrTxt->addItems(names);
+        rig.form.lineCombo->clear();
+        rig.form.lineCombo->addItems(names);
         return rows;
     }
     qint64 now() const { return rig.sim.clock.elapsedMs(); }
@@ -92,8 +92,8 @@ TEST_F(RotationFixture, AutomaticChangeWaitsOneSecondThenOneThenTwo) {
         rig.state.lines.next = rows[0];  // connect set it to the line it dialled
         rig.state.options.autoChangeEnabled = true;
         rig.state.options.autoChangeCleansBrowser = cleaning;
-        rig.form.autochangeline->setInterval(40000);
-        rig.form.autochangeline->setEnabled(true);
+        rig.form.lineRotationTimer->setInterval(40000);
+        rig.form.lineRotationTimer->setEnabled(true);
         const qint64 tick = now() + 40000;
         std::optional<bool> cleanAt2000, cleanAt2001;
         rig.at(40000 + 2000, [&] { cleanAt2000 = clean(); });
@@ -115,9 +115,9 @@ TEST_F(RotationFixture, AutomaticChangeWaitsOneSecondThenOneThenTwo) {
         EXPECT_EQ(rig.state.lines.next, rows[1]);
         EXPECT_EQ(rig.state.lines.connected, rows[1]);
         EXPECT_EQ(rig.view->focusedNode(), rows[1]);
-        EXPECT_EQ(textcolour(rig.form.statuslabel), QColor(Qt::red));
-        EXPECT_TRUE(rig.form.autochangeline->enabled());  // it keeps rotating
-        rig.form.autochangeline->setEnabled(false);
+        EXPECT_EQ(textcolour(rig.form.statusLabel), QColor(Qt::red));
+        EXPECT_TRUE(rig.form.lineRotationTimer->enabled());  // it keeps rotating
+        rig.form.lineRotationTimer->setEnabled(false);
     }
     // The cache folder stays for the browser; only what was in it went.
     EXPECT_TRUE(QFileInfo(home.path() + "/.cache/mozilla/firefox/ab12.default/cache2").isDir());
@@ -148,8 +148,8 @@ TEST_F(RotationFixture, NextLineFollowsTheViewAndWrapsToTheFirst) {
         std::vector<LineNode> rows;
         for (const QString& n : c.rows) rows.push_back(line(n));
         rig.view->setLines(rows);
-        rig.form.IPAddrTxt->clear();
-        rig.form.IPAddrTxt->addItems(c.selector);
+        rig.form.lineCombo->clear();
+        rig.form.lineCombo->addItems(c.selector);
         LineNode from;
         for (const LineNode& n : rows)
             if (n->name == c.from) from = n;
@@ -162,7 +162,7 @@ TEST_F(RotationFixture, NextLineFollowsTheViewAndWrapsToTheFirst) {
         EXPECT_EQ(rig.state.lines.next->name, c.next);
         EXPECT_EQ(rig.state.lines.connected, rig.state.lines.next);
         EXPECT_EQ(rig.view->focusedNode(), rig.state.lines.next);
-        EXPECT_EQ(rig.form.IPAddrTxt->currentIndex(), c.selected);
+        EXPECT_EQ(rig.form.lineCombo->currentIndex(), c.selected);
         ASSERT_EQ(rig.trace.size(), 1);
         EXPECT_TRUE(rig.trace[0].endsWith(QStringLiteral("@%1").arg(start + 2000)))
             << rig.trace[0].toStdString();
@@ -197,14 +197,14 @@ TEST_F(RotationFixture, AutomaticChangeSwitchedOffKeepsTickingIdly) {
     rig.state.lines.next = rig.view->lines().front();
     rig.state.options.autoChangeEnabled = false;
     rig.state.options.autoChangeCleansBrowser = true;
-    rig.form.statuslabel->setText(QStringLiteral("连接成功"));
-    rig.form.autochangeline->setInterval(40000);
-    rig.form.autochangeline->setEnabled(true);
+    rig.form.statusLabel->setText(QStringLiteral("连接成功"));
+    rig.form.lineRotationTimer->setInterval(40000);
+    rig.form.lineRotationTimer->setEnabled(true);
     rig.sim.clock.advance(5 * 40000);
     EXPECT_TRUE(rig.trace.isEmpty());
-    EXPECT_EQ(rig.form.statuslabel->text(), QStringLiteral("连接成功"));
+    EXPECT_EQ(rig.form.statusLabel->text(), QStringLiteral("连接成功"));
     EXPECT_FALSE(clean());
-    EXPECT_TRUE(rig.form.autochangeline->enabled());
+    EXPECT_TRUE(rig.form.lineRotationTimer->enabled());
 
     rig.state.options.autoChangeEnabled = true;  // switched on again: the next tick rotates
     rig.sim.clock.advance(40000 + 4000);
@@ -220,25 +220,24 @@ TEST_F(RotationFixture, OneClickChangeStartsFromTheFocusedLineThenLocksFor27Seco
     std::optional<QString> changeAtDisconnect;
     rig.actions.disconnect2 = [&] {
         changeAtDisconnect = rig.state.lines.next->name + rig.state.lines.connected->name;
-        rig.note(QStringLiteral("disconnect2 [%1]").arg(rig.form.statuslabel->text()));
+        rig.note(QStringLiteral("disconnect2 [%1]").arg(rig.form.statusLabel->text()));
     };
 
     const qint64 press = now();
-    rotation.onechangelineClick();
+    rotation.onChangeLine();
     const qint64 lock = press + 4000;
     EXPECT_EQ(rig.trace, QStringList({at("disconnect2 [正在准备连接下一条线路]", press + 2000),
                                       at("reconnect2 C [正在准备连接下一条线路]", lock)}));
     EXPECT_EQ(changeAtDisconnect, QStringLiteral("BB"));
     EXPECT_EQ(rig.state.lines.next, rows[2]);
     EXPECT_EQ(now(), lock);
-    EXPECT_TRUE(rig.form.onechangetime->enabled());
+    EXPECT_TRUE(rig.form.changeLineTimer->enabled());
     EXPECT_FALSE(clean());  // cleaning is off for the hot key
 
     // Presses during the lock get the box and nothing else; the lock is not extended.
     rig.trace.clear();
-    for (int after : {1, 15000, 26000, 27000})
-        rig.at(after, [&] { rotation.onechangelineClick(); });
-    rig.at(27001, [&] { rotation.onechangelineClick(); });
+    for (int after : {1, 15000, 26000, 27000}) rig.at(after, [&] { rotation.onChangeLine(); });
+    rig.at(27001, [&] { rotation.onChangeLine(); });
     rig.sim.clock.advance(27001);
     ASSERT_EQ(rig.sim.dialogs.boxes.size(), 4);
     for (const SimDialogs::Box& box : rig.sim.dialogs.boxes) {
@@ -257,9 +256,9 @@ TEST_F(RotationFixture, PressesWhileAOneClickChangeRunsAreIgnored) {
     rig.state.options.hotKeyEnabled = true;
     rig.view->setFocusedNode(rig.view->lines().front());
     // A held key: the press repeats during the change's waits.
-    for (int after : {500, 1000, 2500, 3999}) rig.at(after, [&] { rotation.onechangelineClick(); });
+    for (int after : {500, 1000, 2500, 3999}) rig.at(after, [&] { rotation.onChangeLine(); });
     const qint64 press = now();
-    rotation.onechangelineClick();
+    rotation.onChangeLine();
     EXPECT_EQ(rig.trace, QStringList({at("disconnect2 [正在准备连接下一条线路]", press + 2000),
                                       at("reconnect2 B [正在准备连接下一条线路]", press + 4000)}));
     EXPECT_TRUE(rig.sim.dialogs.boxes.isEmpty());
@@ -273,27 +272,27 @@ TEST_F(RotationFixture, OneClickCleansFirstThenDisconnects) {
     std::optional<bool> cleanAtDisconnect;
     rig.actions.disconnect2 = [&] {
         cleanAtDisconnect = clean();
-        rig.note(QStringLiteral("disconnect2 [%1]").arg(rig.form.statuslabel->text()));
+        rig.note(QStringLiteral("disconnect2 [%1]").arg(rig.form.statusLabel->text()));
     };
     const qint64 press = now();
-    rotation.onechangelineClick();
+    rotation.onChangeLine();
     EXPECT_EQ(rig.trace, QStringList({at("disconnect2 [正在清理缓存和cookies]", press + 3000),
                                       at("reconnect2 A [正在清理缓存和cookies]", press + 5000)}));
     EXPECT_EQ(cleanAtDisconnect, true);
-    EXPECT_TRUE(rig.form.onechangetime->enabled());
+    EXPECT_TRUE(rig.form.changeLineTimer->enabled());
 }
 
 TEST_F(RotationFixture, HotKeyOptionOffStillStartsTheLock) {
     setLines({"A", "B"});
     rig.state.options.hotKeyEnabled = false;
-    rig.form.statuslabel->setText(QStringLiteral("未连接"));
+    rig.form.statusLabel->setText(QStringLiteral("未连接"));
     const qint64 press = now();
-    rotation.onechangelineClick();
+    rotation.onChangeLine();
     EXPECT_EQ(now(), press);
     EXPECT_TRUE(rig.trace.isEmpty());
-    EXPECT_EQ(rig.form.statuslabel->text(), QStringLiteral("未连接"));
-    EXPECT_TRUE(rig.form.onechangetime->enabled());
-    rotation.onechangelineClick();
+    EXPECT_EQ(rig.form.statusLabel->text(), QStringLiteral("未连接"));
+    EXPECT_TRUE(rig.form.changeLineTimer->enabled());
+    rotation.onChangeLine();
     EXPECT_EQ(rig.sim.dialogs.boxes.size(), 1);
 }
 
@@ -315,15 +314,15 @@ TEST_F(RotationFixture, TextsInTheThreeLanguages) {
         rig.state.ui.language = languageFromIndex(c.lang);
         rig.trace.clear();
         rig.sim.dialogs.boxes.clear();
-        rotation.autochangelineTimer();
+        rotation.onLineRotationTick();
         ASSERT_EQ(rig.trace.size(), 2);
         EXPECT_TRUE(rig.trace[0].contains("[" + c.ready + "]")) << rig.trace[0].toStdString();
         EXPECT_TRUE(rig.trace[1].contains("[" + c.cleaning + "]")) << rig.trace[1].toStdString();
-        rig.form.onechangetime->setEnabled(true);
-        rotation.onechangelineClick();
+        rig.form.changeLineTimer->setEnabled(true);
+        rotation.onChangeLine();
         ASSERT_EQ(rig.sim.dialogs.boxes.size(), 1);
         EXPECT_EQ(rig.sim.dialogs.boxes[0].text, c.refusal);
-        rig.form.onechangetime->setEnabled(false);
+        rig.form.changeLineTimer->setEnabled(false);
     }
 }
 

@@ -46,7 +46,7 @@ struct Rig : testing::SessionRig {
             line->ip = QStringLiteral("10.5.0.%1").arg(i + 1);
             line->delay = delays[i];
             lines.push_back(line);
-            form.IPAddrTxt->addItem(line->name);
+            form.lineCombo->addItem(line->name);
         }
         view->setLines(lines);
     }
@@ -158,11 +158,11 @@ TEST(QualityTest, OneClickChoosesTheLineAndAConnectedUserIsAskedFirst) {
             ASSERT_TRUE(rig.run(rig.lines));
             rig.state.link.connected = connected;
             rig.sim.dialogs.queueAnswer(answer);
-            rig.form.IPAddrTxt->setCurrentIndex(0);
+            rig.form.lineCombo->setCurrentIndex(0);
             rig.testForm.useButton->click();
             const bool chosen = !connected || answer == MsgAnswer::Yes;
             EXPECT_EQ(rig.sim.dialogs.boxes.size(), connected ? 1 : 0);
-            EXPECT_EQ(rig.form.IPAddrTxt->currentText(), chosen ? "L2" : "L1");
+            EXPECT_EQ(rig.form.lineCombo->currentText(), chosen ? "L2" : "L1");
             EXPECT_EQ(rig.view->focusedNode() == rig.lines[1], chosen);
         }
     }

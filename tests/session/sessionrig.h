@@ -17,7 +17,7 @@ namespace zenrun::testing {
 struct SessionRig {
     SimPlatform sim;
     ClientState state;
-    Tfrmmain form{sim.clock};
+    MainWindow form{sim.clock};
     LineView* view = new LineView(state.ui, sim.platform, form);  // owned by the form
     LinkActions actions;
     QStringList trace;

@@ -37,19 +37,19 @@ struct ReportFixture : ::testing::Test {
         s.link.uniqueId = QStringLiteral("2026010590000012345678");
         s.account.userName = QStringLiteral("tester");
         s.link.dialAccount = false;
-        rig.form.statuscheck->setHandler([this] { report.statuscheckTimer(); });
-        rig.form.statuslabel->setText(QStringLiteral("连接成功"));
+        rig.form.statusReportTimer->setHandler([this] { report.onStatusReportTick(); });
+        rig.form.statusLabel->setText(QStringLiteral("连接成功"));
     }
     // The link comes up and the dial monitor starts the reports, as it does for a link whose
     // credentials the back-end issued.
     void linkUp() {
         handle = rig.dialUp();
-        rig.form.statuscheck->setEnabled(!rig.state.link.dialAccount);
+        rig.form.statusReportTimer->setEnabled(!rig.state.link.dialAccount);
     }
     // The first report's reply, then a tick.
     void tickWith(const HttpReply& reply) {
         rig.sim.http.queue(QStringLiteral("statuscheck"), reply);
-        report.statuscheckTimer();
+        report.onStatusReportTick();
     }
     static HttpReply body(const QString& text) { return {true, 200, text, {}}; }
 };
@@ -99,17 +99,17 @@ TEST_F(ReportFixture, ServerAddressIsRefreshedFromTheEntryWhileItExists) {
 }
 
 TEST_F(ReportFixture, NoReportWithoutALinkUpOrForALinkDialledWithTheAccount) {
-    report.statuscheckTimer();  // no dial
+    report.onStatusReportTick();  // no dial
     rig.sim.ras.setScript(SimRas::staysDialling());
     rig.dialUp();
-    report.statuscheckTimer();  // still dialling
+    report.onStatusReportTick();  // still dialling
     EXPECT_TRUE(rig.sim.http.requests.isEmpty());
 
     rig.sim.ras.setScript(SimRas::connectsAfter());
     rig.state.link.dialAccount = true;
     linkUp();
-    EXPECT_FALSE(rig.form.statuscheck->enabled());
-    rig.form.statuscheck->setEnabled(true);  // even a timer left running reports nothing
+    EXPECT_FALSE(rig.form.statusReportTimer->enabled());
+    rig.form.statusReportTimer->setEnabled(true);  // even a timer left running reports nothing
     rig.sim.clock.advance(3 * 218000);
     EXPECT_TRUE(rig.sim.http.requests.isEmpty());
 
@@ -118,7 +118,7 @@ TEST_F(ReportFixture, NoReportWithoutALinkUpOrForALinkDialledWithTheAccount) {
     rig.sim.ras.dropLink(handle);
     rig.sim.clock.advance(218000);
     EXPECT_TRUE(rig.sim.http.requests.isEmpty());
-    EXPECT_TRUE(rig.form.statuscheck->enabled());
+    EXPECT_TRUE(rig.form.statusReportTimer->enabled());
 }
 
 TEST_F(ReportFixture, OnlyTheExactOverLimitReplyEndsTheLink) {
@@ -143,9 +143,9 @@ TEST_F(ReportFixture, OnlyTheExactOverLimitReplyEndsTheLink) {
     }
     EXPECT_EQ(rig.sim.http.requests.size(), static_cast<qsizetype>(std::size(ignored)));
     EXPECT_TRUE(rig.sim.dialogs.boxes.isEmpty());
-    EXPECT_EQ(rig.form.statuslabel->text(), QStringLiteral("连接成功"));
+    EXPECT_EQ(rig.form.statusLabel->text(), QStringLiteral("连接成功"));
     EXPECT_EQ(rig.sim.ras.connection(handle)->state, kRasConnected);
-    EXPECT_TRUE(rig.form.statuscheck->enabled());
+    EXPECT_TRUE(rig.form.statusReportTimer->enabled());
 }
 
 TEST_F(ReportFixture, OverLimitDisconnectsThenSaysWhy) {
@@ -166,21 +166,21 @@ TEST_F(ReportFixture, OverLimitDisconnectsThenSaysWhy) {
         // The disconnect writes its own text and stops the reports; the verdict comes after.
         rig.actions.disconnect = [this] {
             rig.note(QStringLiteral("disconnect"));
-            rig.form.statuslabel->setText(QStringLiteral("连接已经断开"));
-            rig.form.statuscheck->setEnabled(false);
+            rig.form.statusLabel->setText(QStringLiteral("连接已经断开"));
+            rig.form.statusReportTimer->setEnabled(false);
             rig.sim.ras.disconnectEx(rig.state.link.handle);
             rig.state.link.handle = 0;
         };
         tickWith(body(kOverLimit));
         EXPECT_EQ(rig.trace,
                   QStringList({QStringLiteral("disconnect @%1").arg(rig.sim.clock.elapsedMs())}));
-        EXPECT_EQ(rig.form.statuslabel->text(), c.label);
+        EXPECT_EQ(rig.form.statusLabel->text(), c.label);
         ASSERT_EQ(rig.sim.dialogs.boxes.size(), 1);
         const SimDialogs::Box& box = rig.sim.dialogs.boxes.front();
         EXPECT_EQ(box.caption, QStringLiteral("Zenrun 11.0"));
         EXPECT_EQ(box.text, c.message);
         EXPECT_EQ(box.buttons, MsgButtons::Ok);
-        EXPECT_FALSE(rig.form.statuscheck->enabled());
+        EXPECT_FALSE(rig.form.statusReportTimer->enabled());
         EXPECT_TRUE(rig.sim.ras.connection(handle)->ended);
     }
 }
@@ -192,7 +192,7 @@ TEST_F(ReportFixture, AVerdictArrivingAfterANewDialLeavesTheNewLinkAlone) {
         rig.state.link.uniqueId = QStringLiteral("2026010590000187654321");
         return HttpReply{true, 200, kOverLimit, {}};
     });
-    report.statuscheckTimer();
+    report.onStatusReportTick();
     EXPECT_TRUE(rig.trace.isEmpty());
     EXPECT_TRUE(rig.sim.dialogs.boxes.isEmpty());
 }

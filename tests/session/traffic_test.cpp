@@ -70,16 +70,16 @@ struct TrafficFixture : ::testing::Test {
     SessionRig rig;
     TrafficDisplay display{rig.state.ui, rig.state.link, rig.sim.platform, rig.form};
 
-    QLabel* panel() { return statusbarpanel(rig.form.StatusBar1, 1); }
+    QLabel* panel() { return statusbarpanel(rig.form.messageBar, 1); }
     QStringList shown() {
-        return {panel()->text(), rig.form.datalabel->text(), rig.form.statuslabel->text(),
-                rig.form.linelabel->text()};
+        return {panel()->text(), rig.form.trafficLabel->text(), rig.form.statusLabel->text(),
+                rig.form.lineLabel->text()};
     }
 };
 
 TEST_F(TrafficFixture, ALinkThatIsUpShowsTrafficTimeStatusAndLineInRed) {
-    rig.form.IPAddrTxt->addItems({QStringLiteral("上海01"), QStringLiteral("广州1")});
-    rig.form.IPAddrTxt->setCurrentIndex(1);
+    rig.form.lineCombo->addItems({QStringLiteral("上海01"), QStringLiteral("广州1")});
+    rig.form.lineCombo->setCurrentIndex(1);
     const int handle = rig.dialUp();
     rig.sim.ras.setTraffic(handle, 12000, 345000);
     rig.sim.clock.advance(81000);  // 83 s after the dial started
@@ -102,12 +102,12 @@ TEST_F(TrafficFixture, ALinkThatIsUpShowsTrafficTimeStatusAndLineInRed) {
     };
     for (const Case& c : cases) {
         rig.state.ui.language = languageFromIndex(c.lang);
-        display.rast12Timer();
+        display.onTrafficTick();
         EXPECT_EQ(shown(), QStringList({c.data, c.data, c.status, c.line})) << c.lang;
     }
     EXPECT_NE(totraditional(QStringLiteral("广州1")), QStringLiteral("广州1"));
     EXPECT_EQ(rig.sim.ras.watchedHandle(), handle);
-    for (QLabel* l : {rig.form.datalabel, rig.form.statuslabel, rig.form.linelabel})
+    for (QLabel* l : {rig.form.trafficLabel, rig.form.statusLabel, rig.form.lineLabel})
         EXPECT_EQ(textcolour(l), QColor(Qt::red)) << l->objectName().toStdString();
 }
 
@@ -116,27 +116,27 @@ TEST_F(TrafficFixture, CountsPastFourGibibytesAndTimesPastADayKeepGrowing) {
     const int handle = rig.dialUp();
     rig.sim.ras.setTraffic(handle, 4294967295ull + 1501, 10ull * 4294967296ull);
     rig.state.link.connectTime = rig.sim.clock.now().addSecs(-(25 * 3600 + 2));
-    display.rast12Timer();
-    EXPECT_EQ(rig.form.datalabel->text(),
+    display.onTrafficTick();
+    EXPECT_EQ(rig.form.trafficLabel->text(),
               QStringLiteral("Data:4294969KB/42949673KB  Time:25:00:02"));
 }
 
 TEST_F(TrafficFixture, NothingChangesWhileTheLinkIsNotUp) {
     rig.sim.ras.setScript(SimRas::staysDialling());
-    rig.form.datalabel->setText(QStringLiteral("earlier"));
-    rig.form.statuslabel->setText(QStringLiteral("正在建立连接"));
-    rig.form.linelabel->setText(QStringLiteral("连接线路：广州1"));
+    rig.form.trafficLabel->setText(QStringLiteral("earlier"));
+    rig.form.statusLabel->setText(QStringLiteral("正在建立连接"));
+    rig.form.lineLabel->setText(QStringLiteral("连接线路：广州1"));
     panel()->setText(QStringLiteral("panel"));
     const QStringList before = shown();
 
-    display.rast12Timer();  // no dial at all: handle 0
+    display.onTrafficTick();  // no dial at all: handle 0
     EXPECT_EQ(shown(), before);
     rig.dialUp();  // still negotiating
-    rig.form.rast12->setHandler([this] { display.rast12Timer(); });
-    rig.form.rast12->setEnabled(true);
+    rig.form.trafficTimer->setHandler([this] { display.onTrafficTick(); });
+    rig.form.trafficTimer->setEnabled(true);
     rig.sim.clock.advance(12000);
     EXPECT_EQ(shown(), before);
-    EXPECT_NE(textcolour(rig.form.datalabel), QColor(Qt::red));
+    EXPECT_NE(textcolour(rig.form.trafficLabel), QColor(Qt::red));
 
     // Up, then dropped: the last texts stay.
     rig.sim.ras.setScript(SimRas::connectsAfter());

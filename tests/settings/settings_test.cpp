@@ -23,7 +23,7 @@ const char* const kNames[] = {"shortcutkeycheck", "shortcutname", "shortcutdelch
 struct SettingsFixture : ::testing::Test {
     SimPlatform sim;
     ClientState state;
-    Tmyrouters routerlist = Tmyrouters(kRouterCount);
+    RouteList routerlist = RouteList(kRouterCount);
     Dns dns{state.ui, state.link, state.dns, sim.dns, &sim.ras, routerlist};
 
     SettingsFixture() {
@@ -66,16 +66,16 @@ struct SettingsFixture : ::testing::Test {
 
 TEST_F(SettingsFixture, AnEmptyStoreOpensWithTheDefaults) {
     Opened d = open();
-    TForm7& f = *d.form;
-    for (QCheckBox* c :
-         {f.aclcheck, f.acldelcheck, f.shortcutkeycheck, f.shortcutdelcheck, f.redialcheck})
+    SettingsDialog& f = *d.form;
+    for (QCheckBox* c : {f.autoChangeCheck, f.autoChangeCleanCheck, f.hotKeyCheck,
+                         f.hotKeyCleanCheck, f.redialCheck})
         EXPECT_FALSE(c->isChecked()) << c->objectName().toStdString();
-    EXPECT_TRUE(f.taskmincheck->isChecked());
-    EXPECT_EQ(f.shortcutname->currentText(), QStringLiteral("F6"));
-    EXPECT_EQ(f.acltime->text(), QStringLiteral("180"));
-    EXPECT_EQ(f.redialtime->text(), QStringLiteral("30"));
-    EXPECT_TRUE(f.sRadioButton1->isChecked());
-    EXPECT_EQ(f.dnsiptxt->text(), QStringLiteral("202.96.128.86,202.96.134.33"));
+    EXPECT_TRUE(f.minimizeToTrayCheck->isChecked());
+    EXPECT_EQ(f.hotKeyCombo->currentText(), QStringLiteral("F6"));
+    EXPECT_EQ(f.autoChangeEdit->text(), QStringLiteral("180"));
+    EXPECT_EQ(f.redialEdit->text(), QStringLiteral("30"));
+    EXPECT_TRUE(f.dnsKeepRadio->isChecked());
+    EXPECT_EQ(f.dnsEdit->text(), QStringLiteral("202.96.128.86,202.96.134.33"));
     EXPECT_TRUE(state.options.minimizeToTray);
     for (const bool* m : {&state.options.autoChangeEnabled, &state.options.autoChangeCleansBrowser,
                           &state.options.hotKeyEnabled, &state.options.hotKeyCleansBrowser,
@@ -86,7 +86,7 @@ TEST_F(SettingsFixture, AnEmptyStoreOpensWithTheDefaults) {
     EXPECT_FALSE(state.options.redialInterval);
     EXPECT_TRUE(state.options.hotKeyName.isEmpty());
     EXPECT_TRUE(sim.hotkeys.registered().isEmpty());
-    EXPECT_EQ(f.shortcutname->count(), 9);
+    EXPECT_EQ(f.hotKeyCombo->count(), 9);
 }
 
 TEST_F(SettingsFixture, StoredOptionsReachTheControlsTheSessionAndTheHotKey) {
@@ -107,7 +107,7 @@ TEST_F(SettingsFixture, StoredOptionsReachTheControlsTheSessionAndTheHotKey) {
     EXPECT_TRUE(state.options.autoChangeCleansBrowser);
     EXPECT_TRUE(state.options.redialEnabled);
     EXPECT_FALSE(state.options.redialInterval);
-    EXPECT_EQ(d.form->redialtime->text(), QString());
+    EXPECT_EQ(d.form->redialEdit->text(), QString());
     EXPECT_FALSE(state.options.minimizeToTray);
     EXPECT_EQ(sim.hotkeys.registered().value(0), 0x23u);
     EXPECT_FALSE(d.form->isVisible());
@@ -126,9 +126,9 @@ TEST_F(SettingsFixture, AFailingLoadStepLeavesTheOthersRunning) {
 
 struct Case {
     bool acl;
-    const char* acltime;
+    const char* autoChangeEdit;
     bool redial;
-    const char* redialtime;
+    const char* redialEdit;
     const char* message;  // English; null: accepted
 };
 
@@ -153,15 +153,15 @@ TEST_F(SettingsFixture, ConfirmationChecksTheIntervalsAndSavesOnlyWhenAllPass) {
     };
     state.ui.language = Language::English;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.acltime) + " / " + c.redialtime);
+        SCOPED_TRACE(std::string(c.autoChangeEdit) + " / " + c.redialEdit);
         sim.registry = RegStore();
         sim.dialogs.boxes.clear();
         Opened d = open();
-        d.form->aclcheck->setChecked(c.acl);
-        d.form->acltime->setText(QString::fromLatin1(c.acltime));
-        d.form->redialcheck->setChecked(c.redial);
-        d.form->redialtime->setText(QString::fromLatin1(c.redialtime));
-        d.form->sButton1->click();
+        d.form->autoChangeCheck->setChecked(c.acl);
+        d.form->autoChangeEdit->setText(QString::fromLatin1(c.autoChangeEdit));
+        d.form->redialCheck->setChecked(c.redial);
+        d.form->redialEdit->setText(QString::fromLatin1(c.redialEdit));
+        d.form->confirmButton->click();
         if (c.message) {
             ASSERT_EQ(sim.dialogs.boxes.size(), 1);
             EXPECT_EQ(sim.dialogs.boxes[0].text, QString::fromLatin1(c.message));
@@ -171,8 +171,8 @@ TEST_F(SettingsFixture, ConfirmationChecksTheIntervalsAndSavesOnlyWhenAllPass) {
             EXPECT_TRUE(d.form->isVisible());
         } else {
             EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
-            EXPECT_EQ(text("acltime"), QString::fromLatin1(c.acltime));
-            EXPECT_EQ(text("redialtime"), QString::fromLatin1(c.redialtime));
+            EXPECT_EQ(text("acltime"), QString::fromLatin1(c.autoChangeEdit));
+            EXPECT_EQ(text("redialtime"), QString::fromLatin1(c.redialEdit));
             EXPECT_EQ(number("aclcheck"), c.acl ? 1 : 0);
             EXPECT_EQ(number("redialcheck"), c.redial ? 1 : 0);
             EXPECT_EQ(state.options.autoChangeEnabled, c.acl);
@@ -185,11 +185,11 @@ TEST_F(SettingsFixture, ConfirmationChecksTheIntervalsAndSavesOnlyWhenAllPass) {
 TEST_F(SettingsFixture, AStoreThatRefusesChangesStillAppliesTheChoicesAndCloses) {
     RefusingStore store;
     Opened d = openSettings(state, store, sim.dialogs, &dns, sim.hotkeys);
-    d.form->acldelcheck->setChecked(true);
-    d.form->taskmincheck->setChecked(true);
-    d.form->acltime->setText(QStringLiteral("180"));
-    d.form->redialtime->setText(QStringLiteral("30"));
-    d.form->sButton1->click();
+    d.form->autoChangeCleanCheck->setChecked(true);
+    d.form->minimizeToTrayCheck->setChecked(true);
+    d.form->autoChangeEdit->setText(QStringLiteral("180"));
+    d.form->redialEdit->setText(QStringLiteral("30"));
+    d.form->confirmButton->click();
     EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
     EXPECT_TRUE(state.options.autoChangeCleansBrowser);
     EXPECT_TRUE(state.options.minimizeToTray);
@@ -207,24 +207,24 @@ TEST_F(SettingsFixture, MessagesFollowTheLanguage) {
         state.ui.language = languageFromIndex(lang);
         sim.dialogs.boxes.clear();
         Opened d = open();
-        d.form->acltime->setText(QStringLiteral("thirty"));
-        d.form->sButton1->click();
+        d.form->autoChangeEdit->setText(QStringLiteral("thirty"));
+        d.form->confirmButton->click();
         EXPECT_EQ(boxTexts(), QStringList{message});
     }
     state.ui.language = Language::Simplified;
     sim.dialogs.boxes.clear();
     Opened d = open();
-    d.form->redialtime->setText(QStringLiteral("-"));
-    d.form->sButton1->click();
+    d.form->redialEdit->setText(QStringLiteral("-"));
+    d.form->confirmButton->click();
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("自动重拨间隔时间不能小于15秒")});
 }
 
 TEST_F(SettingsFixture, SwitchedOffTextsAreStoredButTheirMirrorsKeepTheEarlierText) {
     state.options.autoChangeInterval = std::chrono::seconds(90);
     Opened d = open();
-    d.form->acltime->setText(QStringLiteral("300"));
-    d.form->shortcutname->setEditText(QStringLiteral("F9"));
-    d.form->sButton1->click();
+    d.form->autoChangeEdit->setText(QStringLiteral("300"));
+    d.form->hotKeyCombo->setEditText(QStringLiteral("F9"));
+    d.form->confirmButton->click();
     EXPECT_EQ(text("acltime"), QStringLiteral("300"));
     EXPECT_EQ(text("shortcutname"), QStringLiteral("F9"));
     EXPECT_EQ(number("shortcutkeycheck"), 0);
@@ -237,9 +237,9 @@ TEST_F(SettingsFixture, SwitchedOffTextsAreStoredButTheirMirrorsKeepTheEarlierTe
 TEST_F(SettingsFixture, TheDnsChoiceIsCarriedOutEvenWhenTheIntervalsAreRefused) {
     state.ui.language = Language::Simplified;
     Opened d = open();
-    d.form->sRadioButton3->setChecked(true);
-    d.form->acltime->setText(QStringLiteral("29"));
-    d.form->sButton1->click();
+    d.form->dnsGoogleRadio->setChecked(true);
+    d.form->autoChangeEdit->setText(QStringLiteral("29"));
+    d.form->confirmButton->click();
     EXPECT_EQ(sim.dns.writes(),
               (QList<SimAdapterDns::Write>{{QStringLiteral("eth0"), {"8.8.8.8", "8.8.4.4"}}}));
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("间隔时间不能小于30秒")});
@@ -247,7 +247,7 @@ TEST_F(SettingsFixture, TheDnsChoiceIsCarriedOutEvenWhenTheIntervalsAreRefused) 
     EXPECT_TRUE(d.form->isVisible());
     // The choice does not survive the dialog.
     Opened again = open();
-    EXPECT_TRUE(again.form->sRadioButton1->isChecked());
+    EXPECT_TRUE(again.form->dnsKeepRadio->isChecked());
 }
 
 TEST_F(SettingsFixture, ACustomListMustBeGivenAndMustBeAddresses) {
@@ -260,9 +260,9 @@ TEST_F(SettingsFixture, ACustomListMustBeGivenAndMustBeAddresses) {
     for (const auto& [typed, message] : rows) {
         sim.dialogs.boxes.clear();
         Opened d = open();
-        d.form->sRadioButton6->setChecked(true);
-        d.form->dnsiptxt->setText(QString::fromLatin1(typed));
-        d.form->sButton1->click();
+        d.form->dnsCustomRadio->setChecked(true);
+        d.form->dnsEdit->setText(QString::fromLatin1(typed));
+        d.form->confirmButton->click();
         EXPECT_EQ(boxTexts(), QStringList{QString::fromLatin1(message)}) << typed;
         EXPECT_TRUE(sim.dns.writes().isEmpty());
         EXPECT_TRUE(nothingStored());
@@ -270,14 +270,14 @@ TEST_F(SettingsFixture, ACustomListMustBeGivenAndMustBeAddresses) {
     state.ui.language = Language::Simplified;
     sim.dialogs.boxes.clear();
     Opened d = open();
-    d.form->sRadioButton6->setChecked(true);
-    d.form->dnsiptxt->setText(QStringLiteral("1.2.3.4;"));
-    d.form->sButton1->click();
+    d.form->dnsCustomRadio->setChecked(true);
+    d.form->dnsEdit->setText(QStringLiteral("1.2.3.4;"));
+    d.form->confirmButton->click();
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("DNS IP格式不正确")});
 
     sim.dialogs.boxes.clear();
-    d.form->dnsiptxt->setText(QStringLiteral("1.2.3.4, 5.6.7.8"));
-    d.form->sButton1->click();
+    d.form->dnsEdit->setText(QStringLiteral("1.2.3.4, 5.6.7.8"));
+    d.form->confirmButton->click();
     EXPECT_TRUE(sim.dialogs.boxes.isEmpty());
     EXPECT_EQ(sim.dns.writes(),
               (QList<SimAdapterDns::Write>{{QStringLiteral("eth0"), {"1.2.3.4", "5.6.7.8"}}}));
@@ -285,22 +285,22 @@ TEST_F(SettingsFixture, ACustomListMustBeGivenAndMustBeAddresses) {
 
 TEST_F(SettingsFixture, AnotherHotKeyReplacesTheFirstAndUncheckingReleasesIt) {
     Opened first = open();
-    first.form->shortcutkeycheck->setChecked(true);
-    first.form->sButton1->click();
+    first.form->hotKeyCheck->setChecked(true);
+    first.form->confirmButton->click();
     EXPECT_EQ(sim.hotkeys.registered(), (QMap<int, std::uint32_t>{{0, 0x75}}));
 
     Opened second = open();  // its creation registers F6 again
-    EXPECT_EQ(second.form->shortcutname->currentText(), QStringLiteral("F6"));
-    second.form->shortcutname->setEditText(QStringLiteral("F8"));
-    second.form->sButton1->click();
+    EXPECT_EQ(second.form->hotKeyCombo->currentText(), QStringLiteral("F6"));
+    second.form->hotKeyCombo->setEditText(QStringLiteral("F8"));
+    second.form->confirmButton->click();
     EXPECT_EQ(sim.hotkeys.registered(), (QMap<int, std::uint32_t>{{0, 0x77}}));
     EXPECT_FALSE(sim.hotkeys.press(0x75));
     EXPECT_TRUE(sim.hotkeys.press(0x77));
     EXPECT_EQ(state.options.hotKeyName, QStringLiteral("F8"));
 
     Opened third = open();
-    third.form->shortcutkeycheck->setChecked(false);
-    third.form->sButton1->click();
+    third.form->hotKeyCheck->setChecked(false);
+    third.form->confirmButton->click();
     EXPECT_TRUE(sim.hotkeys.registered().isEmpty());
     EXPECT_FALSE(state.options.hotKeyEnabled);
 }
@@ -312,15 +312,15 @@ TEST_F(SettingsFixture, WhatBecameOfTheKeyShowsUnderIt) {
     storeSwitch("shortcutkeycheck", 1);
     storeText("shortcutname", QStringLiteral("F9"));
     Opened d = open();
-    EXPECT_EQ(d.form->hotkeystate->text(), QStringLiteral("Hot key in force: F9"));
-    EXPECT_NE(d.form->hotkeystate->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(d.form->hotKeyStateLabel->text(), QStringLiteral("Hot key in force: F9"));
+    EXPECT_NE(d.form->hotKeyStateLabel->palette().color(QPalette::WindowText), QColor(Qt::red));
 
     const HotKeyNote refused{false, QStringLiteral("The desktop refused the hot key F11."),
                              QStringLiteral("桌面拒绝了热键 F11。")};
     sim.hotkeys.refuse(0x7A, refused);
     sim.dialogs.boxes.clear();
-    d.form->shortcutname->setEditText(QStringLiteral("F11"));
-    d.form->sButton1->click();
+    d.form->hotKeyCombo->setEditText(QStringLiteral("F11"));
+    d.form->confirmButton->click();
     ASSERT_EQ(sim.dialogs.boxes.size(), 1);
     EXPECT_EQ(sim.dialogs.boxes[0].text, refused.english);
     EXPECT_EQ(sim.dialogs.boxes[0].icon, MsgIcon::Warning);
@@ -329,11 +329,11 @@ TEST_F(SettingsFixture, WhatBecameOfTheKeyShowsUnderIt) {
 
     state.ui.language = Language::Traditional;
     Opened again = open();
-    EXPECT_EQ(again.form->hotkeystate->text(), totraditional(refused.chinese));
-    EXPECT_EQ(again.form->hotkeystate->palette().color(QPalette::WindowText), QColor(Qt::red));
-    again.form->shortcutkeycheck->setChecked(false);
-    again.form->sButton1->click();
-    EXPECT_TRUE(again.form->hotkeystate->text().isEmpty());
+    EXPECT_EQ(again.form->hotKeyStateLabel->text(), totraditional(refused.chinese));
+    EXPECT_EQ(again.form->hotKeyStateLabel->palette().color(QPalette::WindowText), QColor(Qt::red));
+    again.form->hotKeyCheck->setChecked(false);
+    again.form->confirmButton->click();
+    EXPECT_TRUE(again.form->hotKeyStateLabel->text().isEmpty());
 }
 
 TEST_F(SettingsFixture, AHotKeyNameIsMatchedExactly) {
@@ -346,8 +346,8 @@ TEST_F(SettingsFixture, AHotKeyNameIsMatchedExactly) {
     storeText("shortcutname", QStringLiteral("F7"));
     Opened d = open();
     ASSERT_EQ(sim.hotkeys.registered().value(0), 0x76u);
-    d.form->shortcutname->setEditText(QStringLiteral("f6"));
-    d.form->sButton1->click();
+    d.form->hotKeyCombo->setEditText(QStringLiteral("f6"));
+    d.form->confirmButton->click();
     EXPECT_EQ(text("shortcutname"), QStringLiteral("f6"));
     EXPECT_TRUE(state.options.hotKeyEnabled);
     EXPECT_EQ(state.options.hotKeyName, QStringLiteral("f6"));
@@ -362,23 +362,24 @@ TEST_F(SettingsFixture, WhileConnectedOnlyTheDnsChoiceCanChange) {
     storeText("acltime", QStringLiteral("120"));
     state.link.connected = true;
     Opened d = open();
-    TForm7& f = *d.form;
+    SettingsDialog& f = *d.form;
     for (QWidget* w : std::initializer_list<QWidget*>{
-             f.sGroupBox1, f.aclcheck, f.sLabel1, f.acltime, f.sLabel2, f.acldelcheck, f.sGroupBox2,
-             f.shortcutkeycheck, f.shortcutname, f.shortcutdelcheck, f.sGroupBox3, f.redialcheck,
-             f.sLabel3, f.redialtime, f.sLabel4, f.sGroupBox4, f.taskmincheck})
+             f.autoChangeGroup, f.autoChangeCheck, f.autoChangeCaption, f.autoChangeEdit,
+             f.autoChangeUnit, f.autoChangeCleanCheck, f.hotKeyGroup, f.hotKeyCheck, f.hotKeyCombo,
+             f.hotKeyCleanCheck, f.redialGroup, f.redialCheck, f.redialCaption, f.redialEdit,
+             f.redialUnit, f.otherGroup, f.minimizeToTrayCheck})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{f.sGroupBox5, f.sRadioButton1, f.sRadioButton2,
-                                         f.sRadioButton6, f.dnsiptxt, f.sButton1, f.sButton2})
+    for (QWidget* w : std::initializer_list<QWidget*>{f.dnsGroup, f.dnsKeepRadio, f.dnsRestoreRadio,
+                                                      f.dnsCustomRadio, f.dnsEdit, f.confirmButton,
+                                                      f.cancelButton})
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     const QColor inactive = QApplication::palette().color(QPalette::Inactive, QPalette::Mid);
-    for (QLabel* l : {f.sLabel1, f.sLabel2, f.sLabel3, f.sLabel4})
+    for (QLabel* l : {f.autoChangeCaption, f.autoChangeUnit, f.redialCaption, f.redialUnit})
         EXPECT_EQ(l->palette().color(QPalette::Disabled, QPalette::WindowText), inactive);
 
     // Confirming stores the options as they were loaded.
-    f.sRadioButton4->setChecked(true);
-    f.sButton1->click();
+    f.dnsOpenDnsRadio->setChecked(true);
+    f.confirmButton->click();
     EXPECT_EQ(sim.dns.writes().size(), 1);
     EXPECT_EQ(number("aclcheck"), 1);
     EXPECT_EQ(text("acltime"), QStringLiteral("120"));
@@ -386,9 +387,9 @@ TEST_F(SettingsFixture, WhileConnectedOnlyTheDnsChoiceCanChange) {
     EXPECT_EQ(f.result(), QDialog::Accepted);
 }
 
-bool overlapping(const TForm7& f) {
-    const QList<QWidget*> groups{f.sGroupBox1, f.sGroupBox2, f.sGroupBox3, f.sGroupBox4,
-                                 f.sGroupBox5, f.sButton1,   f.sButton2};
+bool overlapping(const SettingsDialog& f) {
+    const QList<QWidget*> groups{f.autoChangeGroup, f.hotKeyGroup,   f.redialGroup, f.otherGroup,
+                                 f.dnsGroup,        f.confirmButton, f.cancelButton};
     for (QWidget* a : groups)
         for (QWidget* b : groups)
             if (a != b && !a->isHidden() && !b->isHidden() &&
@@ -400,27 +401,27 @@ bool overlapping(const TForm7& f) {
 TEST_F(SettingsFixture, WithoutRouteModesTheRotationGroupsHideAndTheRestMovesUp) {
     {
         Opened d = open();
-        EXPECT_TRUE(d.form->sGroupBox1->isVisible());
-        EXPECT_TRUE(d.form->sGroupBox2->isVisible());
+        EXPECT_TRUE(d.form->autoChangeGroup->isVisible());
+        EXPECT_TRUE(d.form->hotKeyGroup->isVisible());
         EXPECT_FALSE(overlapping(*d.form));
     }
     state.account.routesEnabled = false;
     storeSwitch("aclcheck", 1);
     storeText("acltime", QStringLiteral("20"));
     Opened d = open(false);
-    TForm7& f = *d.form;
-    const QRect one = f.sGroupBox1->geometry(), three = f.sGroupBox3->geometry();
+    SettingsDialog& f = *d.form;
+    const QRect one = f.autoChangeGroup->geometry(), three = f.redialGroup->geometry();
     f.show();
-    EXPECT_FALSE(f.sGroupBox1->isVisible());
-    EXPECT_FALSE(f.sGroupBox2->isVisible());
-    EXPECT_EQ(f.sGroupBox4->y(), three.y());
-    EXPECT_EQ(f.sGroupBox3->x(), one.x());
-    EXPECT_EQ(f.sGroupBox5->y(), one.y());
+    EXPECT_FALSE(f.autoChangeGroup->isVisible());
+    EXPECT_FALSE(f.hotKeyGroup->isVisible());
+    EXPECT_EQ(f.otherGroup->y(), three.y());
+    EXPECT_EQ(f.redialGroup->x(), one.x());
+    EXPECT_EQ(f.dnsGroup->y(), one.y());
     EXPECT_FALSE(overlapping(f));
     // Hidden options still load and are still checked.
     EXPECT_EQ(state.options.autoChangeInterval, std::chrono::seconds(20));
     state.ui.language = Language::English;
-    f.sButton1->click();
+    f.confirmButton->click();
     EXPECT_EQ(boxTexts(),
               QStringList{QStringLiteral("Interval Time cannot be less than 30 seconds")});
 }
@@ -444,17 +445,17 @@ TEST_F(SettingsFixture, CaptionsFollowTheLanguage) {
         state.ui.language = languageFromIndex(r.lang);
         Opened d = open();
         EXPECT_EQ(d.form->windowTitle(), r.title);
-        EXPECT_EQ(d.form->sLabel1->text(), r.interval);
-        EXPECT_EQ(d.form->sLabel3->text(), r.redial);
-        EXPECT_EQ(d.form->acldelcheck->text(), r.clean);
-        EXPECT_EQ(d.form->shortcutdelcheck->text(), r.clean);
+        EXPECT_EQ(d.form->autoChangeCaption->text(), r.interval);
+        EXPECT_EQ(d.form->redialCaption->text(), r.redial);
+        EXPECT_EQ(d.form->autoChangeCleanCheck->text(), r.clean);
+        EXPECT_EQ(d.form->hotKeyCleanCheck->text(), r.clean);
     }
     EXPECT_EQ(totraditional(QStringLiteral("高级设置")), QStringLiteral("高級設置"));
     Opened d = open();
-    EXPECT_EQ(d.form->sRadioButton5->text(),
+    EXPECT_EQ(d.form->dnsSecureRadio->text(),
               totraditional(QStringLiteral("设置为安全DNS(114.114.114.119,114.114.115.119)")));
     // The hints are not translated.
-    EXPECT_EQ(d.form->dnsiptxt->toolTip(),
+    EXPECT_EQ(d.form->dnsEdit->toolTip(),
               QStringLiteral("输入你想设置的DNS服务器IP地址，2个地址之间用逗号分开"));
 }
 
@@ -462,9 +463,9 @@ TEST_F(SettingsFixture, CancelClosesWithoutSavingWhatWasLoadedStays) {
     storeSwitch("redialcheck", 1);
     storeText("redialtime", QStringLiteral("60"));
     Opened d = open();
-    d.form->redialtime->setText(QStringLiteral("99"));
-    d.form->sRadioButton3->setChecked(true);
-    d.form->sButton2->click();
+    d.form->redialEdit->setText(QStringLiteral("99"));
+    d.form->dnsGoogleRadio->setChecked(true);
+    d.form->cancelButton->click();
     EXPECT_EQ(d.form->result(), QDialog::Rejected);
     EXPECT_FALSE(d.form->isVisible());
     EXPECT_EQ(text("redialtime"), QStringLiteral("60"));

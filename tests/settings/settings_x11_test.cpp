@@ -50,16 +50,16 @@ TEST(SettingsHotKey, AfterSwitchingFromF6ToF8OnlyF8ChangesTheLine) {
 
     {
         Opened d = openSettings(state, registry, dialogs, nullptr, keys);
-        d.form->shortcutkeycheck->setChecked(true);
-        d.form->sButton1->click();
+        d.form->hotKeyCheck->setChecked(true);
+        d.form->confirmButton->click();
     }
     ASSERT_TRUE(sendKey("F6"));
     ASSERT_TRUE(waitFor([&] { return changes == 1; }));
 
     {
         Opened d = openSettings(state, registry, dialogs, nullptr, keys);
-        d.form->shortcutname->setEditText(QStringLiteral("F8"));
-        d.form->sButton1->click();
+        d.form->hotKeyCombo->setEditText(QStringLiteral("F8"));
+        d.form->confirmButton->click();
     }
     ASSERT_TRUE(sendKey("F6"));
     ASSERT_TRUE(sendKey("F8"));
@@ -69,8 +69,8 @@ TEST(SettingsHotKey, AfterSwitchingFromF6ToF8OnlyF8ChangesTheLine) {
 
     {
         Opened d = openSettings(state, registry, dialogs, nullptr, keys);
-        d.form->shortcutkeycheck->setChecked(false);
-        d.form->sButton1->click();
+        d.form->hotKeyCheck->setChecked(false);
+        d.form->confirmButton->click();
     }
     ASSERT_TRUE(sendKey("F8"));
     settle(1000);
@@ -87,9 +87,9 @@ TEST(SettingsHotKey, ALowerCaseNameGrabsNothing) {
     keys.setHandler([&](int) { ++changes; });
     {
         Opened d = openSettings(state, registry, dialogs, nullptr, keys);
-        d.form->shortcutkeycheck->setChecked(true);
-        d.form->shortcutname->setEditText(QStringLiteral("f6"));
-        d.form->sButton1->click();
+        d.form->hotKeyCheck->setChecked(true);
+        d.form->hotKeyCombo->setEditText(QStringLiteral("f6"));
+        d.form->confirmButton->click();
     }
     EXPECT_TRUE(state.options.hotKeyEnabled);
     ASSERT_TRUE(sendKey("F6"));

@@ -15,7 +15,7 @@
 #include "platform/hotkeyreport.h"
 #include "platform/hotkeys.h"
 #include "settings/settings.h"
-#include "settings/settingsform.h"
+#include "settings/settingsdialog.h"
 
 namespace zenrun::testing {
 
@@ -35,7 +35,7 @@ inline Settings::HotKey hotkeyOn(HotKeys& keys) {
 
 // One opening of the dialog: a new form whose creation loads the stored options.
 struct Opened {
-    std::unique_ptr<TForm7> form = std::make_unique<TForm7>();
+    std::unique_ptr<SettingsDialog> form = std::make_unique<SettingsDialog>();
     std::unique_ptr<Settings> logic;
 };
 
@@ -44,7 +44,7 @@ inline Opened openSettings(ClientState& state, Registry& registry, Dialogs& dial
     Opened o;
     o.logic = std::make_unique<Settings>(state.account, state.ui, state.link, state.options,
                                          registry, dialogs, *o.form, dns, hotkeyOn(keys));
-    o.logic->FormCreate();
+    o.logic->onCreated();
     if (show) o.form->show();
     return o;
 }

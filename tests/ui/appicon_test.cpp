@@ -36,9 +36,9 @@ TEST(AppIcon, AnyAskedSizeAndModeGivesAPicture) {
 
 TEST(AppIcon, TheMainWindowAndItsTrayCarryIt) {
     SimClock clock;
-    Tfrmmain form(clock);
+    MainWindow form(clock);
     EXPECT_EQ(form.windowIcon().pixmap(32).toImage(), appicon().pixmap(32).toImage());
-    EXPECT_EQ(form.RzTrayIcon1->icon().pixmap(32).toImage(), appicon().pixmap(32).toImage());
+    EXPECT_EQ(form.trayIcon->icon().pixmap(32).toImage(), appicon().pixmap(32).toImage());
 }
 
 }  // namespace

@@ -25,25 +25,25 @@ const QString kAccount = QStringLiteral(
 
 struct StatusStrip : ::testing::Test {
     SimClock clock;
-    Tfrmmain form{clock};
+    MainWindow form{clock};
     void SetUp() override {
         form.show();
         QApplication::processEvents();
     }
     // Connected: every label of the strip has its text.
     void fillStrip() {
-        form.statuslabel->setText(QStringLiteral("已连接"));
-        form.datalabel->setText(QStringLiteral("发送：1.2MB 接收：35.6MB 时长：00:12:31"));
-        form.userlabel->setText(QStringLiteral("用户名：demo  到期时间：2027-12-31"));
-        form.localiplabel->setText(QStringLiteral("本地IP为：127.0.0.1"));
-        form.linelabel->setText(QStringLiteral("当前节点：上海电信1"));
+        form.statusLabel->setText(QStringLiteral("已连接"));
+        form.trafficLabel->setText(QStringLiteral("发送：1.2MB 接收：35.6MB 时长：00:12:31"));
+        form.userLabel->setText(QStringLiteral("用户名：demo  到期时间：2027-12-31"));
+        form.localIpLabel->setText(QStringLiteral("本地IP为：127.0.0.1"));
+        form.lineLabel->setText(QStringLiteral("当前节点：上海电信1"));
     }
 };
 
 TEST_F(StatusStrip, EveryLabelOfTheStripShortensWithASign) {
-    for (const char* name :
-         {"statuslabel", "datalabel", "userlabel", "localiplabel", "linelabel", "protocollabel"}) {
-        auto* l = form.Panel1->findChild<QLabel*>(QString::fromLatin1(name));
+    for (const char* name : {"statusLabel", "trafficLabel", "userLabel", "localIpLabel",
+                             "lineLabel", "protocolLabel"}) {
+        auto* l = form.statusStrip->findChild<QLabel*>(QString::fromLatin1(name));
         ASSERT_NE(l, nullptr) << name;
         EXPECT_NE(qobject_cast<ElideLabel*>(l), nullptr) << name << " cuts its text silently";
     }
@@ -51,7 +51,7 @@ TEST_F(StatusStrip, EveryLabelOfTheStripShortensWithASign) {
 
 TEST_F(StatusStrip, ATooNarrowLabelShowsAnEllipsisAndTheWholeTextAsTooltip) {
     fillStrip();
-    ElideLabel* l = form.userlabel;
+    ElideLabel* l = form.userLabel;
     l->setText(kAccount);
     QApplication::processEvents();  // the strip shares its width anew
     ASSERT_GT(l->fontMetrics().horizontalAdvance(kAccount), l->contentsRect().width())
@@ -72,7 +72,7 @@ TEST_F(StatusStrip, ATooNarrowLabelShowsAnEllipsisAndTheWholeTextAsTooltip) {
 }
 
 TEST_F(StatusStrip, AShortTextIsShownWholeWithoutTooltip) {
-    ElideLabel* l = form.userlabel;
+    ElideLabel* l = form.userLabel;
     l->setText(kAccount);
     l->setText(QStringLiteral("用户名：demo"));
     EXPECT_EQ(l->shownText(), QStringLiteral("用户名：demo"));
@@ -83,23 +83,23 @@ TEST_F(StatusStrip, AShortTextIsShownWholeWithoutTooltip) {
 // The language switch and other floors set texts through plain QLabel pointers; the label
 // still shortens what it paints and catches up with the tooltip when it paints.
 TEST_F(StatusStrip, ATextSetThroughAQLabelPointerIsShortenedToo) {
-    QLabel* plain = form.linelabel;
+    QLabel* plain = form.lineLabel;
     plain->setText(QStringLiteral("当前节点：") + QString(40, QChar(u'线')));
-    EXPECT_TRUE(form.linelabel->shownText().endsWith(kEllipsis));
+    EXPECT_TRUE(form.lineLabel->shownText().endsWith(kEllipsis));
     form.grab();
-    EXPECT_EQ(form.linelabel->toolTip(), plain->text());
+    EXPECT_EQ(form.lineLabel->toolTip(), plain->text());
 }
 
 // The status label is red while a connection is being set up; a text too long even for its
 // row of the strip keeps that colour.
 TEST_F(StatusStrip, AShortenedTextKeepsTheLabelsColour) {
     fillStrip();
-    form.statuslabel->setStyleSheet(QStringLiteral("color: red;"));
-    form.statuslabel->setText(
+    form.statusLabel->setStyleSheet(QStringLiteral("color: red;"));
+    form.statusLabel->setText(
         QStringLiteral("Setting L2TP parameters, please wait for 10 seconds... ").repeated(3));
     QApplication::processEvents();
-    ASSERT_TRUE(form.statuslabel->isElided());
-    const QImage shot = form.statuslabel->grab().toImage();
+    ASSERT_TRUE(form.statusLabel->isElided());
+    const QImage shot = form.statusLabel->grab().toImage();
     int red = 0;
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x) {

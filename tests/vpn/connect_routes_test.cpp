@@ -21,7 +21,7 @@ TEST_F(ConnectRoutes, RoutesARestartedHelperRemovedAreAddedAgain) {
     connectUp();
     EXPECT_TRUE(state.link.routesAdded);
     EXPECT_EQ(ourRoutes(), 1u);
-    disconnect->btn_disconnClick();
+    disconnect->onDisconnectClicked();
     EXPECT_EQ(ourRoutes(), 0u);
 }
 

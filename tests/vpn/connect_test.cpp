@@ -47,7 +47,7 @@ TEST_F(Connect_, CredentialsFollowTheLineType) {
         EXPECT_EQ(conn->user, QString::fromUtf8(c.dialUser));
         EXPECT_EQ(conn->password, QStringLiteral("secret"));
         EXPECT_TRUE(state.link.dialAccount);
-        disconnect->btn_disconnClick();
+        disconnect->onDisconnectClicked();
     }
 }
 
@@ -91,7 +91,7 @@ TEST_F(Connect_, EveryIpCheckReplyForm) {
         EXPECT_EQ(conn->user, c.user);
         EXPECT_EQ(conn->password, c.password);
         EXPECT_EQ(state.link.dialAccount, c.dialaccount);
-        disconnect->btn_disconnClick();
+        disconnect->onDisconnectClicked();
     }
 }
 
@@ -111,9 +111,9 @@ TEST_F(Connect_, TheIpCheckRequestAndItsTwoPages) {
     EXPECT_EQ(r.form, want);
     EXPECT_FALSE(state.codes.checkCode.isEmpty());
 
-    disconnect->btn_disconn2Click();
+    disconnect->onRotationDisconnect();
     sim.http.queueBody(QStringLiteral("ipcheck"), kAccept);
-    connect->btn_conn2Click();
+    connect->onRotationConnect();
     ASSERT_EQ(sim.http.requests.size(), 2);
     EXPECT_EQ(sim.http.requests[1].url,
               QStringLiteral("http://127.0.0.1:9/vpnadmin/useradmin/ipcheckqo168.php"));
@@ -153,8 +153,8 @@ TEST_F(Connect_, EntrySettingsByProtocolAndEncryption) {
         SCOPED_TRACE(c.name);
         if (!c.keyMissing)
             sim.registry.writeInteger(Hive::LocalMachine, kRasParametersKey, kProhibitIpSec, 1);
-        form->sCheckBox1->setChecked(c.strongBox);
-        (c.l2tp ? form->rb_lp2p : form->rb_pptp)->setChecked(true);
+        form->encryptionCheck->setChecked(c.strongBox);
+        (c.l2tp ? form->l2tpRadio : form->pptpRadio)->setChecked(true);
         connectTo(QStringLiteral("T1"));
         const RasEntry& e = sim.ras.lastWritten();
         EXPECT_TRUE(e.vpn);
@@ -172,11 +172,11 @@ TEST_F(Connect_, EntrySettingsByProtocolAndEncryption) {
         EXPECT_FALSE(e.has(kPromoteAlternates));
         for (RasEntryOption o : {kRequirePap, kRequireChap, kRequireMsChap})
             EXPECT_EQ(e.has(o), !c.wantStrong) << o;
-        EXPECT_TRUE(c.l2tp ? form->rb_lp2p->isChecked() : form->rb_pptp->isChecked())
+        EXPECT_TRUE(c.l2tp ? form->l2tpRadio->isChecked() : form->pptpRadio->isChecked())
             << "radio buttons unchanged";
         EXPECT_EQ(boxes().contains(QStringLiteral("系统出错，不支持L2TP，将以PPTP模式连接")),
                   c.keyMissing);
-        disconnect->btn_disconnClick();
+        disconnect->onDisconnectClicked();
         sim.dialogs.boxes.clear();
     }
 }
@@ -195,24 +195,24 @@ TEST_F(Connect_, DeviceNamesInEveryLanguage) {
     sim.registry.writeInteger(Hive::LocalMachine, kRasParametersKey, kProhibitIpSec, 1);
     for (const auto& c : cases) {
         state.ui.language = languageFromIndex(c.lang);
-        (c.l2tp ? form->rb_lp2p : form->rb_pptp)->setChecked(true);
+        (c.l2tp ? form->l2tpRadio : form->pptpRadio)->setChecked(true);
         connectTo(QStringLiteral("T1"));
         EXPECT_EQ(sim.ras.lastWritten().deviceName, c.device);
-        disconnect->btn_disconnClick();
+        disconnect->onDisconnectClicked();
     }
 }
 
 TEST_F(Connect_, ASuccessfulStartHandsOverToTheDialTimers) {
-    form->datalabel->setText(QStringLiteral("old"));
+    form->trafficLabel->setText(QStringLiteral("old"));
     connectTo(QStringLiteral("T1"));
     EXPECT_TRUE(connecting());
     EXPECT_EQ(status(), QStringLiteral("正在建立连接"));
-    EXPECT_EQ(form->StatusBar1->currentMessage(), QStringLiteral("正在建立连接"));
-    EXPECT_EQ(form->linelabel->text(), QStringLiteral("连接线路：T1"));
-    for (Timer* t : {form->dialupstatus.get(), form->dialupcheck.get(), form->Timer2.get(),
-                     form->rast12.get()})
+    EXPECT_EQ(form->messageBar->currentMessage(), QStringLiteral("正在建立连接"));
+    EXPECT_EQ(form->lineLabel->text(), QStringLiteral("连接线路：T1"));
+    for (Timer* t : {form->dialStatusTimer.get(), form->dialCheckTimer.get(),
+                     form->linkNoticeTimer.get(), form->trafficTimer.get()})
         EXPECT_TRUE(t->enabled());
-    EXPECT_TRUE(form->datalabel->text().isEmpty());
+    EXPECT_TRUE(form->trafficLabel->text().isEmpty());
     EXPECT_NE(state.link.handle, 0);
     EXPECT_EQ(state.link.serverIp, QStringLiteral("10.9.0.2"));
     EXPECT_EQ(state.link.lineType, QStringLiteral("1"));
@@ -249,7 +249,7 @@ TEST_F(Connect_, EachAttemptUsesANewEntryAndDeletesThePreviousOne) {
     connectTo(QStringLiteral("T1"));
     const QString first = state.link.entryName;
     sim.clock.advance(5);
-    connect->btn_connClick();
+    connect->onConnectClicked();
     EXPECT_NE(state.link.entryName, first);
     EXPECT_EQ(sim.ras.phonebook().count(first), 0u);
     EXPECT_EQ(sim.ras.phonebook().size(), 1u);
@@ -257,9 +257,9 @@ TEST_F(Connect_, EachAttemptUsesANewEntryAndDeletesThePreviousOne) {
 }
 
 TEST_F(Connect_, NoLineSelectedOnlyMovesTheFocus) {
-    form->IPAddrTxt->clear();
-    form->IPAddrTxt->addItem(QStringLiteral("  "));
-    connect->btn_connClick();
+    form->lineCombo->clear();
+    form->lineCombo->addItem(QStringLiteral("  "));
+    connect->onConnectClicked();
     EXPECT_TRUE(idle());
     EXPECT_TRUE(sim.ras.calls().isEmpty());
     EXPECT_TRUE(sim.http.requests.isEmpty());
@@ -267,11 +267,11 @@ TEST_F(Connect_, NoLineSelectedOnlyMovesTheFocus) {
 }
 
 TEST_F(Connect_, ALineMissingFromTheListLeavesTheConnectingLayout) {
-    form->IPAddrTxt->addItem(QStringLiteral("gone"));
+    form->lineCombo->addItem(QStringLiteral("gone"));
     connectTo(QStringLiteral("gone"));
     EXPECT_EQ(boxes(), QStringList{QStringLiteral("发生错误，请关闭程序再重新运行")});
     EXPECT_TRUE(connecting());
-    disconnect->btn_disconnClick();
+    disconnect->onDisconnectClicked();
     EXPECT_TRUE(idle());
 }
 
@@ -298,7 +298,7 @@ TEST_F(Connect_, AMissingOrRefusingHelperIsSaidInTheStatusLabelNotTheAdviceBox) 
         sim.ras.failNextPut(code, QStringLiteral("没有权限：系统拒绝了这项更改，未做任何更改"));
         connectTo(QStringLiteral("T1"));
         EXPECT_TRUE(sim.dialogs.boxes.isEmpty()) << code;
-        EXPECT_EQ(form->statuslabel->text(),
+        EXPECT_EQ(form->statusLabel->text(),
                   QStringLiteral("没有权限：系统拒绝了这项更改，未做任何更改"));
         EXPECT_TRUE(idle());
         EXPECT_EQ(ourRoutes(), 0u) << "the disconnect took the routes out";
@@ -319,7 +319,7 @@ TEST_F(Connect_, ADialThatCannotStartShowsItsCodeAndTakesItsRoutesOut) {
     EXPECT_EQ(ourRoutes(), 0u);
     EXPECT_FALSE(state.link.routesAdded);
     EXPECT_TRUE(routes->addedroutes().empty());
-    EXPECT_FALSE(form->dialupstatus->enabled());
+    EXPECT_FALSE(form->dialStatusTimer->enabled());
     connectUp();
     EXPECT_EQ(ourRoutes(), 1u);
 }
@@ -358,7 +358,7 @@ TEST_F(Connect_, ARefusedDialsReasonIsWordedInTheUsersLanguage) {
 
 TEST_F(Connect_, LineRotationTimerIsArmedOnlyByTheButton) {
     const struct {
-        QString aclcheck, acltime;
+        QString autoChangeCheck, autoChangeEdit;
         bool rotation;
         int interval;  // 0: not armed
     } cases[] = {
@@ -366,19 +366,19 @@ TEST_F(Connect_, LineRotationTimerIsArmedOnlyByTheButton) {
         {"2", "x", false, 0},      {"1", "60", false, 0}, {"2", "30", true, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE((c.aclcheck + "/" + c.acltime).toStdString() +
+        SCOPED_TRACE((c.autoChangeCheck + "/" + c.autoChangeEdit).toStdString() +
                      (c.rotation ? " rotation" : ""));
-        form->autochangeline->setEnabled(false);
-        form->autochangeline->setInterval(30000);
-        state.options.autoChangeEnabled = c.aclcheck == QLatin1String("2");
-        state.options.autoChangeInterval = intervalFromText(c.acltime);
+        form->lineRotationTimer->setEnabled(false);
+        form->lineRotationTimer->setInterval(30000);
+        state.options.autoChangeEnabled = c.autoChangeCheck == QLatin1String("2");
+        state.options.autoChangeInterval = intervalFromText(c.autoChangeEdit);
         pick(QStringLiteral("T1"));
-        c.rotation ? connect->btn_conn2Click() : connect->btn_connClick();
-        EXPECT_EQ(form->autochangeline->enabled(), c.interval != 0);
+        c.rotation ? connect->onRotationConnect() : connect->onConnectClicked();
+        EXPECT_EQ(form->lineRotationTimer->enabled(), c.interval != 0);
         if (c.interval) {
-            EXPECT_EQ(form->autochangeline->interval(), c.interval);
+            EXPECT_EQ(form->lineRotationTimer->interval(), c.interval);
         }
-        disconnect->btn_disconn2Click();
+        disconnect->onRotationDisconnect();
     }
 }
 

@@ -52,8 +52,8 @@ TEST_F(DialMonitor_, ADialErrorIsWordedAndTearsDown) {
     EXPECT_FALSE(state.link.routesAdded);
     EXPECT_TRUE(sim.ras.phonebook().empty());
     EXPECT_EQ(state.link.handle, 0);
-    for (Timer* t : {form->dialupstatus.get(), form->dialupcheck.get(), form->rast12.get(),
-                     form->statuscheck.get()})
+    for (Timer* t : {form->dialStatusTimer.get(), form->dialCheckTimer.get(),
+                     form->trafficTimer.get(), form->statusReportTimer.get()})
         EXPECT_FALSE(t->enabled());
     sim.clock.advance(20000);
     EXPECT_EQ(status(), QStringLiteral("Error:691 Username or password cannot be verified"))
@@ -75,8 +75,8 @@ TEST_F(DialMonitor_, A601IsNeverReportedTheThirteenSecondCheckIs) {
     EXPECT_EQ(ourRoutes(), 0u);
     EXPECT_TRUE(sim.ras.calls().contains(QStringLiteral("hangUp %1").arg(handle)));
     EXPECT_TRUE(sim.ras.phonebook().empty());
-    EXPECT_FALSE(form->dialupcheck->enabled());
-    EXPECT_TRUE(form->dialupstatus->enabled()) << "the check leaves the 1 s timer running";
+    EXPECT_FALSE(form->dialCheckTimer->enabled());
+    EXPECT_TRUE(form->dialStatusTimer->enabled()) << "the check leaves the 1 s timer running";
     EXPECT_EQ(sim.ras.watchedSlot(), 2);
 }
 
@@ -98,21 +98,21 @@ TEST_F(DialMonitor_, LinkUpActionsAndStatusReportsOnlyForIssuedAccounts) {
         sim.clock.advance(3000);
         EXPECT_TRUE(state.link.connected);
         EXPECT_EQ(status(), QStringLiteral("连接成功"));
-        EXPECT_EQ(form->StatusBar1->currentMessage(), QStringLiteral("服务器连接成功"));
+        EXPECT_EQ(form->messageBar->currentMessage(), QStringLiteral("服务器连接成功"));
         EXPECT_TRUE(sim.ras.phonebook().empty()) << "the entry goes once the link is up";
-        EXPECT_EQ(form->statuscheck->enabled(), !dialaccount);
-        EXPECT_TRUE(form->rast12->enabled());
-        EXPECT_TRUE(form->autodialstatus->enabled());
-        EXPECT_FALSE(form->dialupstatus->enabled());
-        EXPECT_FALSE(form->dialupcheck->enabled());
-        EXPECT_FALSE(form->btn_speed->isEnabled());
-        EXPECT_FALSE(form->vt1->isEnabled());
-        EXPECT_FALSE(form->com_game->isEnabled());
-        EXPECT_TRUE(form->btn_disconn->isEnabled());
+        EXPECT_EQ(form->statusReportTimer->enabled(), !dialaccount);
+        EXPECT_TRUE(form->trafficTimer->enabled());
+        EXPECT_TRUE(form->redialTimer->enabled());
+        EXPECT_FALSE(form->dialStatusTimer->enabled());
+        EXPECT_FALSE(form->dialCheckTimer->enabled());
+        EXPECT_FALSE(form->batchSpeedTestButton->isEnabled());
+        EXPECT_FALSE(form->lineTable->isEnabled());
+        EXPECT_FALSE(form->routeListCombo->isEnabled());
+        EXPECT_TRUE(form->disconnectButton->isEnabled());
         // The link stays up past the 13-second mark.
         sim.clock.advance(30000);
         EXPECT_TRUE(state.link.connected);
-        disconnect->btn_disconnClick();
+        disconnect->onDisconnectClicked();
     }
 }
 
@@ -136,22 +136,22 @@ TEST_F(DialMonitor_, WithoutRedialEveryTickRepeatsTheBalloon) {
     sim.clock.advance(60000);
     EXPECT_EQ(sim.dialogs.balloons.size(), 4) << "one more at every 20 s tick";
     EXPECT_EQ(state.link.redialCount, 0);
-    disconnect->btn_disconnClick();
+    disconnect->onDisconnectClicked();
     sim.clock.advance(60000);
     EXPECT_EQ(sim.dialogs.balloons.size(), 4);
 }
 
 TEST_F(DialMonitor_, RedialIntervals) {
     const struct {
-        QString redialtime;
+        QString redialEdit;
         int interval;
     } cases[] = {{"15", 15000}, {"abc", 20000}, {"", 20000}, {"0", 20000}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.redialtime.toStdString());
+        SCOPED_TRACE(c.redialEdit.toStdString());
         state.options.redialEnabled = true;
-        state.options.redialInterval = intervalFromText(c.redialtime);
+        state.options.redialInterval = intervalFromText(c.redialEdit);
         state.link.redialCount = 0;
-        form->autodialstatus->setInterval(20000);
+        form->redialTimer->setInterval(20000);
         connectUp();
         const qint64 dropped = sim.clock.elapsedMs();
         sim.ras.dropLink(state.link.handle);
@@ -159,10 +159,10 @@ TEST_F(DialMonitor_, RedialIntervals) {
         EXPECT_EQ(state.link.redialCount, 1);
         EXPECT_EQ(sim.clock.elapsedMs(), dropped);
         EXPECT_TRUE(connecting());
-        EXPECT_EQ(form->autodialstatus->interval(), c.interval);
+        EXPECT_EQ(form->redialTimer->interval(), c.interval);
         sim.clock.advance(3000);
         EXPECT_TRUE(state.link.connected) << "the redial brought the link up";
-        disconnect->btn_disconnClick();
+        disconnect->onDisconnectClicked();
     }
 }
 
@@ -177,7 +177,7 @@ TEST_F(DialMonitor_, TheRedialTimerAloneRedialsWithinTwentySeconds) {
         sim.clock.advance(100);
     EXPECT_EQ(state.link.redialCount, 1);
     EXPECT_LE(sim.clock.elapsedMs() - dropped, 20000);
-    EXPECT_EQ(form->autodialstatus->interval(), 15000);
+    EXPECT_EQ(form->redialTimer->interval(), 15000);
 }
 
 TEST_F(DialMonitor_, RedialsStopAtTheLimit) {
@@ -187,10 +187,10 @@ TEST_F(DialMonitor_, RedialsStopAtTheLimit) {
     sim.ras.setScript(SimRas::staysDialling());  // redials never come up again
     sim.ras.dropLink(state.link.handle);
     EXPECT_EQ(state.link.redialCount, 199);
-    EXPECT_TRUE(form->autodialstatus->enabled());
+    EXPECT_TRUE(form->redialTimer->enabled());
     sim.clock.advance(20000);  // the redial is still dialling: another drop, another redial
     EXPECT_EQ(state.link.redialCount, 200);
-    EXPECT_FALSE(form->autodialstatus->enabled());
+    EXPECT_FALSE(form->redialTimer->enabled());
     sim.clock.advance(120000);
     EXPECT_EQ(state.link.redialCount, 200);
 }

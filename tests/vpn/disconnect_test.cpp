@@ -9,12 +9,12 @@ using Disconnect_ = VpnRig;
 TEST_F(Disconnect_, WithNothingConnectedOnlyTextsAndLayoutChange) {
     state.ui.language = Language::English;
     connectinglayout(*form);
-    disconnect->btn_disconnClick();
+    disconnect->onDisconnectClicked();
     EXPECT_TRUE(idle());
     EXPECT_EQ(status(), QStringLiteral("Disconected"));
-    EXPECT_EQ(form->StatusBar1->currentMessage(), QStringLiteral("Disconnected"));
-    EXPECT_TRUE(form->com_game->isEnabled());
-    EXPECT_TRUE(form->btn_zz->isEnabled());
+    EXPECT_EQ(form->messageBar->currentMessage(), QStringLiteral("Disconnected"));
+    EXPECT_TRUE(form->routeListCombo->isEnabled());
+    EXPECT_TRUE(form->speedTestStopButton->isEnabled());
     // With no entry name the deletion is tried and has no effect; nothing is hung up.
     EXPECT_TRUE(sim.ras.calls().filter(QStringLiteral("hangUp")).isEmpty());
     EXPECT_TRUE(sim.ras.calls().filter(QStringLiteral("connectEx")).isEmpty());
@@ -23,18 +23,19 @@ TEST_F(Disconnect_, WithNothingConnectedOnlyTextsAndLayoutChange) {
 TEST_F(Disconnect_, EndsALinkAndPutsEverythingBack) {
     connectUp();
     const int handle = state.link.handle;
-    form->autochangeline->setEnabled(true);
-    disconnect->btn_disconnClick();
+    form->lineRotationTimer->setEnabled(true);
+    disconnect->onDisconnectClicked();
     EXPECT_TRUE(idle());
     EXPECT_EQ(status(), QStringLiteral("连接已经断开"));
-    EXPECT_EQ(form->StatusBar1->currentMessage(), QStringLiteral("连接已断开"));
+    EXPECT_EQ(form->messageBar->currentMessage(), QStringLiteral("连接已断开"));
     EXPECT_EQ(ourRoutes(), 0u);
     EXPECT_FALSE(state.link.routesAdded);
     EXPECT_EQ(state.link.handle, 0);
     EXPECT_TRUE(sim.ras.calls().contains(QStringLiteral("hangUp %1").arg(handle)));
     EXPECT_EQ(sim.ras.getConnection().handle, 0);
-    for (Timer* t : {form->rast12.get(), form->statuscheck.get(), form->dialupcheck.get(),
-                     form->autodialstatus.get(), form->autochangeline.get()})
+    for (Timer* t :
+         {form->trafficTimer.get(), form->statusReportTimer.get(), form->dialCheckTimer.get(),
+          form->redialTimer.get(), form->lineRotationTimer.get()})
         EXPECT_FALSE(t->enabled());
     sim.clock.advance(60000);
     EXPECT_TRUE(sim.dialogs.balloons.isEmpty());
@@ -43,9 +44,9 @@ TEST_F(Disconnect_, EndsALinkAndPutsEverythingBack) {
 TEST_F(Disconnect_, RotationsDisconnectKeepsItsTimer) {
     for (bool rotation : {true, false}) {
         connectUp();
-        form->autochangeline->setEnabled(true);
-        rotation ? disconnect->btn_disconn2Click() : disconnect->btn_disconnClick();
-        EXPECT_EQ(form->autochangeline->enabled(), rotation);
+        form->lineRotationTimer->setEnabled(true);
+        rotation ? disconnect->onRotationDisconnect() : disconnect->onDisconnectClicked();
+        EXPECT_EQ(form->lineRotationTimer->enabled(), rotation);
         EXPECT_TRUE(idle());
         EXPECT_EQ(ourRoutes(), 0u);
     }
@@ -56,11 +57,11 @@ TEST_F(Disconnect_, DuringTheDialItHangsUpAndDeletesTheEntry) {
     connectTo(QStringLiteral("T1"));
     const QString entry = state.link.entryName;
     ASSERT_EQ(sim.ras.phonebook().count(entry), 1u);
-    disconnect->btn_disconnClick();
+    disconnect->onDisconnectClicked();
     EXPECT_EQ(sim.ras.phonebook().count(entry), 0u);
     EXPECT_TRUE(idle());
     // A late dial error still reaches the label through the 1 s timer, which stays on.
-    EXPECT_TRUE(form->dialupstatus->enabled());
+    EXPECT_TRUE(form->dialStatusTimer->enabled());
 }
 
 TEST_F(Disconnect_, AnUnrelatedFirstConnectionIsLeftAlone) {
@@ -77,7 +78,7 @@ TEST_F(Disconnect_, AnUnrelatedFirstConnectionIsLeftAlone) {
     sim.ras.setScript(SimRas::staysDialling());
     connectTo(QStringLiteral("T1"));
     sim.ras.clearCalls();
-    disconnect->btn_disconnClick();
+    disconnect->onDisconnectClicked();
     EXPECT_FALSE(sim.ras.calls().contains(QStringLiteral("hangUp %1").arg(other)));
     EXPECT_FALSE(sim.ras.connection(other)->ended);
     EXPECT_EQ(sim.ras.phonebook().count(QStringLiteral("other")), 1u);
@@ -106,7 +107,7 @@ TEST_F(Disconnect_, AHangUpThatNeverEndsCostsThreeSecondsAndEventsGoOn) {
     probe->setHandler([&] { ++ticks; });
     probe->setEnabled(true);
     const qint64 before = sim.clock.elapsedMs();
-    disconnect->btn_disconnClick();
+    disconnect->onDisconnectClicked();
     const qint64 took = sim.clock.elapsedMs() - before;
     EXPECT_GE(took, 3000);
     EXPECT_LE(took, 3100 * 2) << "each of the two hang-ups gives up after 3 s";

@@ -54,7 +54,7 @@ TEST_F(L2tp_, FirstUsePromptAndRepairOnlyWhenTheValueIsNotOne) {
         sim.services.clearCalls();
         sim.services.addProcess(900, QStringLiteral("xl2tpd"), kHostCmd);
         sim.dialogs.boxes.clear();
-        form->rb_lp2p->setChecked(true);
+        form->l2tpRadio->setChecked(true);
         const qint64 before = sim.clock.elapsedMs();
         connectTo(QStringLiteral("T1"));
         EXPECT_EQ(boxes(), c.prompt ? QStringList{kPrompt} : QStringList{});
@@ -65,7 +65,7 @@ TEST_F(L2tp_, FirstUsePromptAndRepairOnlyWhenTheValueIsNotOne) {
         if (c.prompt) {
             EXPECT_EQ(status(), QStringLiteral("正在进行L2TP设置，请稍等10秒左右......"));
         }
-        disconnect->btn_disconnClick();
+        disconnect->onDisconnectClicked();
         sim.services.terminate(900);
     }
 }
@@ -111,7 +111,7 @@ TEST_F(L2tp_, ADialThatCannotWorkIsSaidBeforeAnythingIsPrepared) {
         sim.http.requests.clear();
         sim.ras.clearCalls();
         sim.ras.setMissing(c.reason, QStringLiteral("/dev/ppp: No such device"));
-        (c.l2tp ? form->rb_lp2p : form->rb_pptp)->setChecked(true);
+        (c.l2tp ? form->l2tpRadio : form->pptpRadio)->setChecked(true);
         const qint64 before = sim.clock.elapsedMs();
         connectTo(QStringLiteral("T0"));  // a line whose credentials the back-end decides
         EXPECT_EQ(status(), QString::fromUtf8(c.shown));
@@ -133,7 +133,7 @@ TEST_F(L2tp_, ADialThatCannotWorkIsSaidBeforeAnythingIsPrepared) {
     sim.ras.setMissing(RasReason::Unknown, {});
     sim.registry.createKey(Hive::LocalMachine, kRasParametersKey);
     sim.dialogs.boxes.clear();
-    form->rb_lp2p->setChecked(true);
+    form->l2tpRadio->setChecked(true);
     connectTo(QStringLiteral("T1"));
     EXPECT_EQ(boxes(), QStringList{kPrompt});
     EXPECT_EQ(prohibit(sim.registry), 1);
@@ -196,7 +196,7 @@ TEST_F(L2tp_, ForcedRepairAsksFirstAndEndsWithItsOwnWording) {
         sim.dialogs.boxes.clear();
         sim.services.clearCalls();
         sim.dialogs.queueAnswer(c.answer);
-        l2tp->L2TPQ1Click();
+        l2tp->onForceL2tp();
         ASSERT_GE(sim.dialogs.boxes.size(), 1);
         EXPECT_EQ(sim.dialogs.boxes[0].text, c.question);
         EXPECT_EQ(sim.dialogs.boxes[0].icon, MsgIcon::Question);
@@ -218,11 +218,11 @@ TEST_F(L2tp_, ForcedRepairAsksFirstAndEndsWithItsOwnWording) {
 TEST_F(L2tp_, ProtocolLabelFollowsTheButtons) {
     for (int lang : {1, 2, 3}) {
         state.ui.language = languageFromIndex(lang);
-        l2tp->rb_lp2pClick();
-        EXPECT_EQ(form->protocollabel->text(),
+        l2tp->onL2tpChosen();
+        EXPECT_EQ(form->protocolLabel->text(),
                   langtext(languageFromIndex(lang), "Mode: L2TP", "连接方式:L2TP"));
-        l2tp->rb_pptpClick();
-        EXPECT_EQ(form->protocollabel->text(),
+        l2tp->onPptpChosen();
+        EXPECT_EQ(form->protocolLabel->text(),
                   langtext(languageFromIndex(lang), "Mode: Auto", "连接方式:自动"));
     }
 }

@@ -75,7 +75,7 @@ TEST_F(VpnAgainstBackend, EveryIpCheckKindReachesLinkUp) {
         pickarea(QString::fromUtf8(c.area));
         for (bool rotation : {false, true}) {
             pick(QString::fromUtf8(c.line));
-            rotation ? connect->btn_conn2Click() : connect->btn_connClick();
+            rotation ? connect->onRotationConnect() : connect->onConnectClicked();
             ASSERT_NE(state.link.handle, 0) << status().toStdString();
             const auto* conn = sim.ras.connection(state.link.handle);
             EXPECT_EQ(state.link.dialAccount, c.dialaccount);
@@ -89,8 +89,8 @@ TEST_F(VpnAgainstBackend, EveryIpCheckKindReachesLinkUp) {
             sim.clock.advance(3000);
             EXPECT_TRUE(state.link.connected);
             EXPECT_EQ(status(), QStringLiteral("连接成功"));
-            EXPECT_EQ(form->statuscheck->enabled(), !c.dialaccount);
-            rotation ? disconnect->btn_disconn2Click() : disconnect->btn_disconnClick();
+            EXPECT_EQ(form->statusReportTimer->enabled(), !c.dialaccount);
+            rotation ? disconnect->onRotationDisconnect() : disconnect->onDisconnectClicked();
         }
     }
 }

@@ -16,16 +16,16 @@
 #include "core/state/clientstate.h"
 #include "core/textutil.h"
 #include "netcfg/routes.h"
-#include "testnetns.h"
 #include "platform/os/desktop/qthttp.h"
+#include "platform/os/dialup/pppdfixture.h"
 #include "platform/os/dialup/pppdras.h"
 #include "platform/os/dialup/procservices.h"
 #include "platform/platform.h"
-#include "platform/os/dialup/pppdfixture.h"
 #include "platform/qtclock.h"
 #include "platform/regstore.h"
 #include "platform/sim/simdialogs.h"
 #include "platform/sim/simservices.h"
+#include "testnetns.h"
 #include "ui/mainwindow.h"
 #include "vpn/connect.h"
 #include "vpn/dialmonitor.h"
@@ -44,7 +44,7 @@ struct RealPath : ::testing::Test {
     std::unique_ptr<BackendFixture> backend;
     Platform p;
     ClientState s;
-    std::unique_ptr<Tfrmmain> form;
+    std::unique_ptr<MainWindow> form;
     std::unique_ptr<Routes> routes;
     std::unique_ptr<ServiceRepair> repair;
     std::unique_ptr<Disconnect> disconnect;
@@ -106,12 +106,13 @@ struct RealPath : ::testing::Test {
             gethtml(*p.http, vpnlisturl(s.account, s.codes, s.ui.language, s.account.userName)));
         ASSERT_FALSE(s.lines.book.isEmpty());
 
-        form = std::make_unique<Tfrmmain>(*p.clock);
+        form = std::make_unique<MainWindow>(*p.clock);
         routes = std::make_unique<Routes>(
             s.account, s.ui, s.lines, s.link, *p.ipHelper,
-            Routes::Controls{form->routetype, form->com_game, form->sButton1, form->sButton2},
+            Routes::Controls{form->routeModeCombo, form->routeListCombo, form->loadRoutesButton,
+                             form->deleteRoutesButton},
             sub("routes.journal"));
-        routes->routetypeChange();
+        routes->onRouteModeChanged();
         repair = std::make_unique<ServiceRepair>(*p.registry, *p.services, *p.clock,
                                                  [] { return false; });
         disconnect = std::make_unique<Disconnect>(s.ui, s.link, *p.ras, *routes, *form);
@@ -119,9 +120,9 @@ struct RealPath : ::testing::Test {
         connect = std::make_unique<Connect>(s.account, s.codes, s.ui, s.lines, s.link, s.options, p,
                                             *form, *routes, *disconnect, *l2tp,
                                             [] { return LineNode{}; });
-        monitor =
-            std::make_unique<DialMonitor>(s.ui, s.link, s.options, *p.ras, *p.dialogs, *routes,
-                                          *form, *disconnect, [this] { connect->btn_connClick(); });
+        monitor = std::make_unique<DialMonitor>(s.ui, s.link, s.options, *p.ras, *p.dialogs,
+                                                *routes, *form, *disconnect,
+                                                [this] { connect->onConnectClicked(); });
         monitor->wire();
     }
     void TearDown() override {
@@ -158,23 +159,23 @@ struct RealPath : ::testing::Test {
 TEST_F(RealPath, ConnectAndDisconnectThroughPppdAndTheRouteTable) {
     const QString before = table();
     const int pppdsBefore = ourPppds();
-    form->AreaTxt2->addItem(QStringLiteral("华东"));
-    form->IPAddrTxt->addItem(QStringLiteral("上海电信2"));  // the back-end issues a dial account
+    form->areaCombo->addItem(QStringLiteral("华东"));
+    form->lineCombo->addItem(QStringLiteral("上海电信2"));  // the back-end issues a dial account
 
-    connect->btn_connClick();
-    ASSERT_NE(s.link.handle, 0) << form->statuslabel->text().toStdString();
+    connect->onConnectClicked();
+    ASSERT_NE(s.link.handle, 0) << form->statusLabel->text().toStdString();
     EXPECT_FALSE(s.link.dialAccount);
     EXPECT_TRUE(table().contains(QStringLiteral("198.51.100.7 via 10.200.0.254")))
         << table().toStdString();
 
     ASSERT_TRUE(waitFor([&] { return s.link.connected; }, 15000))
-        << form->statuslabel->text().toStdString();
-    EXPECT_EQ(form->statuslabel->text(), QStringLiteral("连接成功"));
+        << form->statusLabel->text().toStdString();
+    EXPECT_EQ(form->statusLabel->text(), QStringLiteral("连接成功"));
     EXPECT_TRUE(QDir(sub("peers")).entryList(QDir::Files | QDir::Hidden).isEmpty())
         << "the entry goes at link-up";
     EXPECT_EQ(ourPppds(), pppdsBefore + 1);
 
-    disconnect->btn_disconnClick();
+    disconnect->onDisconnectClicked();
     EXPECT_FALSE(s.link.connected);
     EXPECT_TRUE(waitFor([&] { return ourPppds() == pppdsBefore; }, 5000)) << "no pppd of ours left";
     EXPECT_EQ(table(), before);

@@ -33,7 +33,7 @@ struct VpnRig : ::testing::Test {
     SimPlatform sim;
     ClientState state;
     QTemporaryDir dir;
-    std::unique_ptr<Tfrmmain> form;
+    std::unique_ptr<MainWindow> form;
     std::unique_ptr<Routes> routes;
     std::unique_ptr<ServiceRepair> repair;
     std::unique_ptr<Disconnect> disconnect;
@@ -74,13 +74,14 @@ struct VpnRig : ::testing::Test {
     }
 
     void build() {
-        form = std::make_unique<Tfrmmain>(sim.clock);
+        form = std::make_unique<MainWindow>(sim.clock);
         showlines();
         routes = std::make_unique<Routes>(
             state.account, state.ui, state.lines, state.link, sim.ipHelper,
-            Routes::Controls{form->routetype, form->com_game, form->sButton1, form->sButton2},
+            Routes::Controls{form->routeModeCombo, form->routeListCombo, form->loadRoutesButton,
+                             form->deleteRoutesButton},
             dir.path() + QStringLiteral("/routes.journal"));
-        routes->routetypeChange();  // no route list: the global mode, one route to the back-end
+        routes->onRouteModeChanged();  // no route list: the global mode, one route to the back-end
         repair = std::make_unique<ServiceRepair>(sim.registry, sim.services, sim.clock,
                                                  [this] { return shuttingDown; });
         disconnect = std::make_unique<Disconnect>(state.ui, state.link, sim.ras, *routes, *form);
@@ -91,43 +92,44 @@ struct VpnRig : ::testing::Test {
                                             *disconnect, *l2tp, [this] { return focused; });
         monitor = std::make_unique<DialMonitor>(state.ui, state.link, state.options, sim.ras,
                                                 sim.dialogs, *routes, *form, *disconnect,
-                                                [this] { connect->btn_connClick(); });
+                                                [this] { connect->onConnectClicked(); });
         monitor->wire();
     }
 
     // The line list's areas, and the lines of the first one, in the selectors.
     void showlines() {
-        form->AreaTxt2->clear();
-        form->AreaTxt2->addItems(state.lines.book.sections());
-        pickarea(form->AreaTxt2->itemText(0));
+        form->areaCombo->clear();
+        form->areaCombo->addItems(state.lines.book.sections());
+        pickarea(form->areaCombo->itemText(0));
     }
     void pickarea(const QString& area) {
-        form->AreaTxt2->setCurrentText(area);
-        form->IPAddrTxt->clear();
-        form->IPAddrTxt->addItems(state.lines.book.keys(area));
+        form->areaCombo->setCurrentText(area);
+        form->lineCombo->clear();
+        form->lineCombo->addItems(state.lines.book.keys(area));
     }
-    void pick(const QString& line) { form->IPAddrTxt->setCurrentText(line); }
+    void pick(const QString& line) { form->lineCombo->setCurrentText(line); }
     // Picks the line and presses Connect.
     void connectTo(const QString& line) {
         pick(line);
-        connect->btn_connClick();
+        connect->onConnectClicked();
     }
     // Connects to a line that dials with the account (type 1) and waits for the link.
     void connectUp(const QString& line = QStringLiteral("T1")) {
         connectTo(line);
         sim.clock.advance(3000);
-        ASSERT_TRUE(state.link.connected) << form->statuslabel->text().toStdString();
+        ASSERT_TRUE(state.link.connected) << form->statusLabel->text().toStdString();
     }
-    QString status() const { return form->statuslabel->text(); }
+    QString status() const { return form->statusLabel->text(); }
     bool idle() const {
-        return form->btn_conn->isEnabled() && !form->btn_disconn->isEnabled() &&
-               form->vt1->isEnabled() && form->IPAddrTxt->isEnabled() && !form->rast12->enabled() &&
-               !form->statuscheck->enabled() && !state.link.connected;
+        return form->connectButton->isEnabled() && !form->disconnectButton->isEnabled() &&
+               form->lineTable->isEnabled() && form->lineCombo->isEnabled() &&
+               !form->trafficTimer->enabled() && !form->statusReportTimer->enabled() &&
+               !state.link.connected;
     }
     bool connecting() const {
-        return !form->btn_conn->isEnabled() && form->btn_disconn->isEnabled() &&
-               !form->vt1->isEnabled() && !form->IPAddrTxt->isEnabled() &&
-               !form->rb_lp2p->isEnabled();
+        return !form->connectButton->isEnabled() && form->disconnectButton->isEnabled() &&
+               !form->lineTable->isEnabled() && !form->lineCombo->isEnabled() &&
+               !form->l2tpRadio->isEnabled();
     }
     std::size_t ourRoutes() const { return sim.ipHelper.routes().size() - systemRoutes; }
     QStringList boxes() const {

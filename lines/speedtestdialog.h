@@ -11,14 +11,14 @@ namespace zenrun {
 
 // The speed-test dialog: one line per echo request of the single-line test, the series'
 // summary under them, and the retry button. Not modal; closing it only hides it.
-class TForm1 : public QDialog {
+class SpeedTestDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    explicit SpeedTestDialog(QWidget* parent = nullptr);
 
-    QListWidget* ListBox1 = nullptr;
-    QLabel* Summary = nullptr;       // sent, lost, round trips: filled when a series ends
-    QPushButton* Button1 = nullptr;  // retry
+    QListWidget* replyList = nullptr;
+    QLabel* summaryLabel = nullptr;      // sent, lost, round trips: filled when a series ends
+    QPushButton* retryButton = nullptr;  // retry
 
     std::function<void()> onShow;
 
