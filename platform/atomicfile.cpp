@@ -62,7 +62,8 @@ QString writeFileAtomically(const QString& path, const QByteArray& content, mode
 }
 
 bool appendToFile(const QString& path, const QByteArray& content) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat before {};
     bool ok = ::fstat(fd, &before) == 0;
